@@ -1,0 +1,42 @@
+# Helpers shared by every folder of the project.
+
+# Warnings are errors in our own code; third-party headers come in as system includes.
+function(velmora_target_defaults target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    target_compile_definitions(${target} PRIVATE
+        QT_NO_CONTEXTLESS_CONNECT
+        QT_NO_CAST_FROM_BYTEARRAY)
+endfunction()
+
+function(velmora_add_optional_subdirectory dir)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+        add_subdirectory(${dir})
+    endif()
+endfunction()
+
+# velmora_add_module(<name> SOURCES ... LIBS ...)
+# A static library for one folder of the studio. Every module is linked into VelmoraApp.
+function(velmora_add_module name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${VELMORA_STUDIO_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    velmora_target_defaults(${name})
+    set_property(GLOBAL APPEND PROPERTY VELMORA_MODULES ${name})
+endfunction()
+
+# velmora_add_test(<name> SOURCES ... LIBS ... [ENVIRONMENT ...] [LABELS ...])
+# One QTest executable, registered with CTest. Widget tests run offscreen.
+function(velmora_add_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+    set(target tst_${name})
+    add_executable(${target} ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE Qt6::Test velmora_test_support ${ARG_LIBS})
+    velmora_target_defaults(${target})
+    add_test(NAME ${name} COMMAND ${target})
+    set(env
+        QT_QPA_PLATFORM=offscreen
+        VELMORA_TEST_SUPPORT_DIR=${VELMORA_TEST_SUPPORT_DIR}
+        ${ARG_ENVIRONMENT})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${ARG_LABELS}")
+endfunction()

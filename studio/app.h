@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QtGlobal>
+
+#if defined(VelmoraApp_EXPORTS)
+#define VELMORA_APP_EXPORT Q_DECL_EXPORT
+#else
+#define VELMORA_APP_EXPORT Q_DECL_IMPORT
+#endif
+
+class QMainWindow;
+
+namespace Velmora {
+
+/// The studio's entry: the host hands it the hidden main window once the application object
+/// exists. Returns when the studio is set up; the host then runs the event loop.
+VELMORA_APP_EXPORT void startStudio(QMainWindow& window);
+
+/// The studio's version, as shown in the About dialog.
+VELMORA_APP_EXPORT const char* studioVersion();
+
+} // namespace Velmora

@@ -1,0 +1,56 @@
+#include "core/process_runner.h"
+
+#include "core/tool_environment.h"
+
+#include <QProcess>
+
+#include <qcoro/qcoroprocess.h>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace Velmora {
+
+QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, ProcessOptions options)
+{
+    ProcessResult result;
+    QProcess process;
+    process.setProcessEnvironment(
+        ToolEnvironment::layered(QProcessEnvironment::systemEnvironment(), options.environment));
+    if (!options.workingDirectory.isEmpty())
+        process.setWorkingDirectory(options.workingDirectory);
+    process.setProcessChannelMode(options.mergeChannels ? QProcess::MergedChannels : QProcess::SeparateChannels);
+    if (options.discardStandardError && !options.mergeChannels)
+        process.setStandardErrorFile(QProcess::nullDevice());
+    if (options.newSession)
+        process.setChildProcessModifier([] { ::setsid(); });
+
+    auto coProcess = qCoro(process);
+    if (!co_await coProcess.start(program, arguments)) {
+        result.errorString = process.errorString();
+        co_return result;
+    }
+    result.started = true;
+    if (!options.input.isEmpty())
+        process.write(options.input);
+    process.closeWriteChannel();
+
+    const auto limit = options.timeout.value_or(std::chrono::milliseconds(-1));
+    if (!co_await coProcess.waitForFinished(limit)) {
+        result.timedOut = true;
+        const qint64 pid = process.processId();
+        if (options.newSession && pid > 0)
+            ::kill(-pid_t(pid), SIGKILL);
+        process.kill();
+        co_await coProcess.waitForFinished(std::chrono::seconds(5));
+    }
+    result.crashed = process.exitStatus() == QProcess::CrashExit;
+    result.exitCode = process.exitCode();
+    result.standardOutput = process.readAllStandardOutput();
+    result.standardError = process.readAllStandardError();
+    if (result.crashed || result.timedOut)
+        result.errorString = process.errorString();
+    co_return result;
+}
+
+} // namespace Velmora

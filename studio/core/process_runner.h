@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace Velmora {
+
+struct ProcessOptions {
+    QString workingDirectory;
+    /// Laid over the tool environment (which already carries the login shell's PATH).
+    QMap<QString, QString> environment;
+    /// Written to standard input, which is then closed. Standard input is always closed.
+    QByteArray input;
+    bool mergeChannels = false;
+    bool discardStandardError = false;
+    /// Killed (SIGKILL, with its process group) when it runs longer. None: no limit.
+    std::optional<std::chrono::milliseconds> timeout;
+    /// Started in a session of its own, so it has no controlling terminal and can be killed
+    /// with everything it started.
+    bool newSession = false;
+};
+
+struct ProcessResult {
+    bool started = false;
+    bool timedOut = false;
+    bool crashed = false;
+    int exitCode = -1;
+    QByteArray standardOutput;
+    QByteArray standardError;
+    QString errorString;
+
+    bool succeeded() const { return started && !timedOut && !crashed && exitCode == 0; }
+};
+
+/// Runs a tool non-interactively with the tool environment and collects its output.
+/// Never throws: a program that cannot start gives started == false.
+QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, ProcessOptions options = {});
+
+} // namespace Velmora

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <stdexcept>
+
+namespace Velmora {
+
+/// A file could not be read or written. The message is a finished sentence naming the file.
+class IoException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Writes the whole file or nothing: the bytes go to a sibling "<file>.tmp", are flushed to
+/// disk, and the temporary file is renamed onto the target (copied and deleted when the rename
+/// itself fails). Creates missing parent folders. Throws IoException; on failure the old file
+/// is left as it was and no temporary file remains.
+void writeBytesAtomically(const QString& file, QByteArrayView bytes);
+
+/// writeBytesAtomically with the text encoded as UTF-8.
+void writeFileAtomically(const QString& file, const QString& text);
+
+} // namespace Velmora

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QEventLoop>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace Velmora::Test {
+
+/// Runs a coroutine to its end on a local event loop. A task that never ends fails the test
+/// with a message after the guard time instead of hanging the whole run.
+template<typename T> T await(QCoro::Task<T> task, std::chrono::milliseconds guard = std::chrono::seconds(60))
+{
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    std::exception_ptr error;
+    bool done = false;
+    QEventLoop loop;
+    auto runner = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                result = true;
+            } else {
+                result.emplace(co_await std::move(task));
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner();
+    if (!done) {
+        QTimer::singleShot(guard, &loop, [&loop] { loop.quit(); });
+        loop.exec();
+    }
+    if (!done)
+        throw std::runtime_error("The awaited task did not finish within the guard time.");
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
+
+/// A private key-value store file and an in-memory credential store, for the life of a test.
+class IsolatedStores {
+public:
+    IsolatedStores();
+    ~IsolatedStores();
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+/// The folder with the fakes and fixtures shared by the tests.
+QString supportDir();
+
+/// The address of a test server that scripts/test started ("postgres://user:password@host:port").
+/// Without one the test is skipped, unless VELMORA_REQUIRE_SERVERS is set, when it fails.
+std::optional<QUrl> serverAddress(const char* variable);
+
+} // namespace Velmora::Test
+
+/// Skips or fails (under scripts/test) when the server is missing; else declares `url`.
+#define VELMORA_REQUIRE_SERVER(url, variable)                                                              \
+    const auto url##_opt = ::Velmora::Test::serverAddress(variable);                                       \
+    if (!url##_opt) {                                                                                      \
+        if (qEnvironmentVariableIsSet("VELMORA_REQUIRE_SERVERS"))                                          \
+            QFAIL(variable " is not set: scripts/test starts the test servers.");                          \
+        QSKIP(variable " is not set: run scripts/test to start the test servers.");                        \
+    }                                                                                                      \
+    const QUrl url = *url##_opt
