@@ -40,3 +40,12 @@ function(velmora_add_test name)
         ${ARG_ENVIRONMENT})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${ARG_LABELS}")
 endfunction()
+
+# velmora_add_benchmark(<name> SOURCES ... LIBS ...)
+# A Google Benchmark executable, built with the project but never registered as a test.
+function(velmora_add_benchmark name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(bench_${name} ${ARG_SOURCES})
+    target_link_libraries(bench_${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
+    velmora_target_defaults(bench_${name})
+endfunction()
