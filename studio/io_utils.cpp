@@ -14,64 +14,64 @@ namespace Velmora {
 
 namespace {
 
-    [[noreturn]] void fail(const QString& file, int error)
-    {
-        throw IoException(QStringLiteral("Could not write %1: %2.")
-                              .arg(QDir::toNativeSeparators(file), QString::fromLocal8Bit(std::strerror(error)))
-                              .toStdString());
-    }
+[[noreturn]] void fail(const QString& file, int error)
+{
+    throw IoException(QStringLiteral("Could not write %1: %2.")
+                          .arg(QDir::toNativeSeparators(file), QString::fromLocal8Bit(std::strerror(error)))
+                          .toStdString());
+}
 
-    bool writeAll(int fd, QByteArrayView bytes)
-    {
-        const char* data = bytes.data();
-        qsizetype left = bytes.size();
-        while (left > 0) {
-            const ssize_t written = ::write(fd, data, size_t(left));
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            data += written;
-            left -= written;
+bool writeAll(int fd, QByteArrayView bytes)
+{
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
         }
-        return true;
+        data += written;
+        left -= written;
     }
+    return true;
+}
 
-    bool syncToDisk(int fd)
-    {
+bool syncToDisk(int fd)
+{
 #ifdef F_FULLFSYNC
-        // On macOS fsync only reaches the drive's cache.
-        if (::fcntl(fd, F_FULLFSYNC) == 0)
-            return true;
+    // On macOS fsync only reaches the drive's cache.
+    if (::fcntl(fd, F_FULLFSYNC) == 0)
+        return true;
 #endif
-        return ::fsync(fd) == 0;
-    }
+    return ::fsync(fd) == 0;
+}
 
-    /// Writes, flushes and closes `path`; returns 0 or the errno of the first failure.
-    int writeAndSync(const QByteArray& path, QByteArrayView bytes, int flags, mode_t keepMode = 0)
-    {
-        const int fd = ::open(path.constData(), flags | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd < 0)
-            return errno;
-        int error = 0;
-        if (keepMode != 0 && ::fchmod(fd, keepMode) != 0)
-            error = errno;
-        else if (!writeAll(fd, bytes) || !syncToDisk(fd))
-            error = errno;
-        if (::close(fd) != 0 && error == 0)
-            error = errno;
-        return error;
-    }
+/// Writes, flushes and closes `path`; returns 0 or the errno of the first failure.
+int writeAndSync(const QByteArray& path, QByteArrayView bytes, int flags, mode_t keepMode = 0)
+{
+    const int fd = ::open(path.constData(), flags | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    if (keepMode != 0 && ::fchmod(fd, keepMode) != 0)
+        error = errno;
+    else if (!writeAll(fd, bytes) || !syncToDisk(fd))
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    return error;
+}
 
-    void syncFolder(const QByteArray& folder)
-    {
-        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd); // best effort: some file systems refuse to sync a folder
-            ::close(fd);
-        }
+void syncFolder(const QByteArray& folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd); // best effort: some file systems refuse to sync a folder
+        ::close(fd);
     }
+}
 
 } // namespace
 
@@ -86,7 +86,7 @@ void writeBytesAtomically(const QString& file, QByteArrayView bytes)
     const QByteArray temporary = target + ".tmp";
 
     // A rewritten file keeps its permissions (an .env file may be readable by its owner only).
-    struct stat existing {};
+    struct stat existing { };
     const mode_t keepMode = ::stat(target.constData(), &existing) == 0 ? (existing.st_mode & 07777) : 0;
 
     if (const int error = writeAndSync(temporary, bytes, O_CREAT | O_TRUNC, keepMode)) {
@@ -104,6 +104,9 @@ void writeBytesAtomically(const QString& file, QByteArrayView bytes)
     syncFolder(QFile::encodeName(folder));
 }
 
-void writeFileAtomically(const QString& file, const QString& text) { writeBytesAtomically(file, text.toUtf8()); }
+void writeFileAtomically(const QString& file, const QString& text)
+{
+    writeBytesAtomically(file, text.toUtf8());
+}
 
 } // namespace Velmora

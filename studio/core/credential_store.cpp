@@ -8,22 +8,22 @@
 namespace Velmora {
 
 namespace {
-    std::unique_ptr<CredentialStore> g_store;
-    // D-Bus gives up after 25 s; a store that takes longer than this is treated as absent.
-    constexpr std::chrono::seconds kJobTimeout { 30 };
+std::unique_ptr<CredentialStore> g_store;
+// D-Bus gives up after 25 s; a store that takes longer than this is treated as absent.
+constexpr std::chrono::seconds kJobTimeout { 30 };
 
-    template<typename JobT> QCoro::Task<bool> finishes(JobT& job)
-    {
-        job.setAutoDelete(false);
-        job.start();
-        const auto done = co_await qCoro(&job, &QKeychain::Job::finished, kJobTimeout);
-        co_return done.has_value();
-    }
+template<typename JobT> QCoro::Task<bool> finishes(JobT& job)
+{
+    job.setAutoDelete(false);
+    job.start();
+    const auto done = co_await qCoro(&job, &QKeychain::Job::finished, kJobTimeout);
+    co_return done.has_value();
+}
 
-    bool storeFailed(QKeychain::Error error)
-    {
-        return error != QKeychain::NoError && error != QKeychain::EntryNotFound;
-    }
+bool storeFailed(QKeychain::Error error)
+{
+    return error != QKeychain::NoError && error != QKeychain::EntryNotFound;
+}
 } // namespace
 
 CredentialStore& CredentialStore::instance()
@@ -33,7 +33,10 @@ CredentialStore& CredentialStore::instance()
     return *g_store;
 }
 
-void CredentialStore::setInstance(std::unique_ptr<CredentialStore> store) { g_store = std::move(store); }
+void CredentialStore::setInstance(std::unique_ptr<CredentialStore> store)
+{
+    g_store = std::move(store);
+}
 
 QCoro::Task<std::optional<QString>> MemoryCredentialStore::read(QString key)
 {
@@ -55,8 +58,7 @@ QCoro::Task<> MemoryCredentialStore::remove(QString key)
 
 SystemCredentialStore::SystemCredentialStore(QString service)
     : m_service(std::move(service))
-{
-}
+{ }
 
 void SystemCredentialStore::fallBack(const QString& reason)
 {

@@ -34,77 +34,77 @@ QString dumpJsonText(const Json& json, int indent)
 
 namespace JsonRead {
 
-    const Json* find(const Json& object, std::string_view key)
-    {
-        if (!object.is_object())
-            return nullptr;
-        const auto it = object.find(key);
-        return it == object.end() ? nullptr : &*it;
-    }
+const Json* find(const Json& object, std::string_view key)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
 
-    QString text(const Json& object, std::string_view key, const QString& fallback)
-    {
-        return optionalText(object, key).value_or(fallback);
-    }
+QString text(const Json& object, std::string_view key, const QString& fallback)
+{
+    return optionalText(object, key).value_or(fallback);
+}
 
-    std::optional<QString> optionalText(const Json& object, std::string_view key)
-    {
-        const Json* value = find(object, key);
-        if (!value || !value->is_string())
+std::optional<QString> optionalText(const Json& object, std::string_view key)
+{
+    const Json* value = find(object, key);
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return toQ(value->get_ref<const std::string&>());
+}
+
+bool isTrue(const Json& object, std::string_view key)
+{
+    const Json* value = find(object, key);
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+bool notFalse(const Json& object, std::string_view key)
+{
+    const Json* value = find(object, key);
+    return !(value && value->is_boolean() && !value->get<bool>());
+}
+
+std::optional<qint64> integer(const Json& object, std::string_view key)
+{
+    const Json* value = find(object, key);
+    if (!value || !value->is_number())
+        return std::nullopt;
+    if (value->is_number_float()) {
+        const double number = value->get<double>();
+        if (!std::isfinite(number) || std::fabs(number) > 9.0e18)
             return std::nullopt;
-        return toQ(value->get_ref<const std::string&>());
+        return qint64(std::trunc(number));
     }
+    if (value->is_number_unsigned())
+        return qint64(value->get<quint64>());
+    return value->get<qint64>();
+}
 
-    bool isTrue(const Json& object, std::string_view key)
-    {
-        const Json* value = find(object, key);
-        return value && value->is_boolean() && value->get<bool>();
-    }
+QString scalarText(const Json& value)
+{
+    if (value.is_string())
+        return toQ(value.get_ref<const std::string&>());
+    if (value.is_null())
+        return {};
+    return dumpJsonText(value);
+}
 
-    bool notFalse(const Json& object, std::string_view key)
-    {
-        const Json* value = find(object, key);
-        return !(value && value->is_boolean() && !value->get<bool>());
-    }
-
-    std::optional<qint64> integer(const Json& object, std::string_view key)
-    {
-        const Json* value = find(object, key);
-        if (!value || !value->is_number())
-            return std::nullopt;
-        if (value->is_number_float()) {
-            const double number = value->get<double>();
-            if (!std::isfinite(number) || std::fabs(number) > 9.0e18)
-                return std::nullopt;
-            return qint64(std::trunc(number));
-        }
-        if (value->is_number_unsigned())
-            return qint64(value->get<quint64>());
-        return value->get<qint64>();
-    }
-
-    QString scalarText(const Json& value)
-    {
-        if (value.is_string())
-            return toQ(value.get_ref<const std::string&>());
-        if (value.is_null())
-            return {};
-        return dumpJsonText(value);
-    }
-
-    QStringList textList(const Json& object, std::string_view key)
-    {
-        QStringList result;
-        const Json* value = find(object, key);
-        if (!value || !value->is_array())
-            return result;
-        for (const Json& element : *value) {
-            QString text = scalarText(element);
-            if (!text.isEmpty())
-                result.append(std::move(text));
-        }
+QStringList textList(const Json& object, std::string_view key)
+{
+    QStringList result;
+    const Json* value = find(object, key);
+    if (!value || !value->is_array())
         return result;
+    for (const Json& element : *value) {
+        QString text = scalarText(element);
+        if (!text.isEmpty())
+            result.append(std::move(text));
     }
+    return result;
+}
 
 } // namespace JsonRead
 

@@ -5,7 +5,6 @@
 #include <QStringList>
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -22,9 +21,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-inline std::string toStd(const QString& text) { return text.toStdString(); }
-inline QString toQ(const std::string& text) { return QString::fromStdString(text); }
-inline QString toQ(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+inline std::string toStd(const QString& text)
+{
+    return text.toStdString();
+}
+inline QString toQ(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+inline QString toQ(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 /// Decodes UTF-8 JSON. Throws JsonError with the position of the fault.
 Json parseJson(QByteArrayView bytes);
@@ -38,21 +46,21 @@ QString dumpJsonText(const Json& json, int indent = -1);
 /// Lenient readers for records read from files and answers: a missing key or a value of
 /// another type gives the fallback.
 namespace JsonRead {
-    const Json* find(const Json& object, std::string_view key);
-    QString text(const Json& object, std::string_view key, const QString& fallback = {});
-    /// The value of a text key, or nothing when it is missing or not a string.
-    std::optional<QString> optionalText(const Json& object, std::string_view key);
-    /// true only when the stored value is the boolean true.
-    bool isTrue(const Json& object, std::string_view key);
-    /// true unless the stored value is the boolean false.
-    bool notFalse(const Json& object, std::string_view key);
-    /// A number truncated to an integer, else the fallback.
-    std::optional<qint64> integer(const Json& object, std::string_view key);
-    /// Any scalar written as text ("5", "true"); null gives an empty text.
-    QString scalarText(const Json& value);
-    /// A list of texts: each element taken as text, empty texts dropped. Not a list: empty.
-    QStringList textList(const Json& object, std::string_view key);
-}
+const Json* find(const Json& object, std::string_view key);
+QString text(const Json& object, std::string_view key, const QString& fallback = {});
+/// The value of a text key, or nothing when it is missing or not a string.
+std::optional<QString> optionalText(const Json& object, std::string_view key);
+/// true only when the stored value is the boolean true.
+bool isTrue(const Json& object, std::string_view key);
+/// true unless the stored value is the boolean false.
+bool notFalse(const Json& object, std::string_view key);
+/// A number truncated to an integer, else the fallback.
+std::optional<qint64> integer(const Json& object, std::string_view key);
+/// Any scalar written as text ("5", "true"); null gives an empty text.
+QString scalarText(const Json& value);
+/// A list of texts: each element taken as text, empty texts dropped. Not a list: empty.
+QStringList textList(const Json& object, std::string_view key);
+} // namespace JsonRead
 
 Json toJson(const QStringList& list);
 

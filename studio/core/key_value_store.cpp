@@ -5,22 +5,20 @@
 namespace Velmora {
 
 namespace {
-    std::unique_ptr<KeyValueStore> g_store;
+std::unique_ptr<KeyValueStore> g_store;
 }
 
 KeyValueStore::KeyValueStore(std::unique_ptr<QSettings> settings)
     : m_settings(std::move(settings))
-{
-}
+{ }
 
 KeyValueStore::~KeyValueStore() = default;
 
 void KeyValueStore::initialise(const QString& iniFile)
 {
-    auto settings = iniFile.isEmpty()
-        ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velmora"),
-            QStringLiteral("Velmora"))
-        : std::make_unique<QSettings>(iniFile, QSettings::IniFormat);
+    auto settings = iniFile.isEmpty() ? std::make_unique<QSettings>(QSettings::IniFormat,
+                        QSettings::UserScope, QStringLiteral("Velmora"), QStringLiteral("Velmora"))
+                                      : std::make_unique<QSettings>(iniFile, QSettings::IniFormat);
     g_store.reset(new KeyValueStore(std::move(settings)));
 }
 
@@ -50,7 +48,10 @@ void KeyValueStore::setString(const QString& key, const QString& value)
     m_settings->sync();
 }
 
-bool KeyValueStore::contains(const QString& key) const { return m_settings->contains(key); }
+bool KeyValueStore::contains(const QString& key) const
+{
+    return m_settings->contains(key);
+}
 
 void KeyValueStore::remove(const QString& key)
 {
@@ -58,6 +59,9 @@ void KeyValueStore::remove(const QString& key)
     m_settings->sync();
 }
 
-QString KeyValueStore::fileName() const { return m_settings->fileName(); }
+QString KeyValueStore::fileName() const
+{
+    return m_settings->fileName();
+}
 
 } // namespace Velmora

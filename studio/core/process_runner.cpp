@@ -3,8 +3,8 @@
 #include "core/tool_environment.h"
 
 #include <QProcess>
-
 #include <qcoro/qcoroprocess.h>
+#include <qcoro/qcorosignal.h>
 
 #include <csignal>
 #include <unistd.h>
@@ -19,17 +19,22 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, Pr
         ToolEnvironment::layered(QProcessEnvironment::systemEnvironment(), options.environment));
     if (!options.workingDirectory.isEmpty())
         process.setWorkingDirectory(options.workingDirectory);
-    process.setProcessChannelMode(options.mergeChannels ? QProcess::MergedChannels : QProcess::SeparateChannels);
+    process.setProcessChannelMode(
+        options.mergeChannels ? QProcess::MergedChannels : QProcess::SeparateChannels);
     if (options.discardStandardError && !options.mergeChannels)
         process.setStandardErrorFile(QProcess::nullDevice());
     if (options.newSession)
         process.setChildProcessModifier([] { ::setsid(); });
 
-    auto coProcess = qCoro(process);
-    if (!co_await coProcess.start(program, arguments)) {
+    // Starting ends in either Running or NotRunning (a program that cannot be executed).
+    process.start(program, arguments);
+    while (process.state() == QProcess::Starting)
+        co_await qCoro(&process, &QProcess::stateChanged);
+    if (process.state() != QProcess::Running) {
         result.errorString = process.errorString();
         co_return result;
     }
+    auto coProcess = qCoro(process);
     result.started = true;
     if (!options.input.isEmpty())
         process.write(options.input);

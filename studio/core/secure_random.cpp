@@ -13,6 +13,9 @@ QByteArray bytes(int n)
     return result;
 }
 
-QString hex(int n) { return QString::fromLatin1(bytes(n).toHex()); }
+QString hex(int n)
+{
+    return QString::fromLatin1(bytes(n).toHex());
+}
 
 } // namespace Velmora::SecureRandom

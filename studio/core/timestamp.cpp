@@ -9,7 +9,10 @@ namespace Velmora {
 
 namespace {
 
-    qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 } // namespace
 
@@ -19,7 +22,10 @@ Timestamp Timestamp::now()
     return Timestamp(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
 }
 
-Timestamp Timestamp::fromMicroseconds(qint64 usecsSinceEpoch) { return Timestamp(usecsSinceEpoch); }
+Timestamp Timestamp::fromMicroseconds(qint64 usecsSinceEpoch)
+{
+    return Timestamp(usecsSinceEpoch);
+}
 
 Timestamp Timestamp::fromDateTime(const QDateTime& dateTime)
 {
@@ -44,10 +50,10 @@ std::optional<Timestamp> Timestamp::parseIso(QStringView text)
 {
     // Date, then optionally a time (separated by "T" or a space) with optional minutes, seconds,
     // a fraction and a zone ("Z" or an offset). Separators inside date and time are optional.
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
-        R"((?:[ Tt](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
-        R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
+                       R"((?:[ Tt](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
+                       R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
 
     const QRegularExpressionMatch match = pattern.match(text.trimmed().toString());
     if (!match.hasMatch())

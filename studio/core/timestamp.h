@@ -32,8 +32,7 @@ public:
 private:
     explicit Timestamp(qint64 usecs)
         : m_usecs(usecs)
-    {
-    }
+    { }
 
     qint64 m_usecs = 0;
 };

@@ -8,9 +8,15 @@ Toasts& Toasts::instance()
     return toasts;
 }
 
-void Toasts::info(const QString& text) { Q_EMIT instance().posted(Kind::info, text, {}); }
+void Toasts::info(const QString& text)
+{
+    Q_EMIT instance().posted(Kind::info, text, {});
+}
 
-void Toasts::success(const QString& text) { Q_EMIT instance().posted(Kind::success, text, {}); }
+void Toasts::success(const QString& text)
+{
+    Q_EMIT instance().posted(Kind::success, text, {});
+}
 
 void Toasts::error(const QString& title, const QString& description)
 {

@@ -3,16 +3,22 @@
 namespace Velmora::ToolEnvironment {
 
 namespace {
-    std::optional<QMap<QString, QString>>& storedOverlay()
-    {
-        static std::optional<QMap<QString, QString>> value;
-        return value;
-    }
+std::optional<QMap<QString, QString>>& storedOverlay()
+{
+    static std::optional<QMap<QString, QString>> value;
+    return value;
+}
 } // namespace
 
-std::optional<QMap<QString, QString>> overlay() { return storedOverlay(); }
+std::optional<QMap<QString, QString>> overlay()
+{
+    return storedOverlay();
+}
 
-void setOverlay(std::optional<QMap<QString, QString>> overlay) { storedOverlay() = std::move(overlay); }
+void setOverlay(std::optional<QMap<QString, QString>> overlay)
+{
+    storedOverlay() = std::move(overlay);
+}
 
 QProcessEnvironment layered(QProcessEnvironment base, const QMap<QString, QString>& extra)
 {
@@ -25,6 +31,9 @@ QProcessEnvironment layered(QProcessEnvironment base, const QMap<QString, QStrin
     return base;
 }
 
-QProcessEnvironment environment() { return layered(QProcessEnvironment::systemEnvironment()); }
+QProcessEnvironment environment()
+{
+    return layered(QProcessEnvironment::systemEnvironment());
+}
 
 } // namespace Velmora::ToolEnvironment

@@ -24,7 +24,10 @@ template<typename E> struct EnumEntry {
 /// for enumerations read with a fallback, `fallback`.
 template<typename E> struct EnumTraits;
 
-template<typename E> constexpr const auto& enumEntries() { return EnumTraits<E>::entries; }
+template<typename E> constexpr const auto& enumEntries()
+{
+    return EnumTraits<E>::entries;
+}
 
 template<typename E> const EnumEntry<E>& enumEntry(E value)
 {
@@ -43,10 +46,22 @@ template<typename E> QList<E> enumValues()
     return values;
 }
 
-template<typename E> QString enumName(E value) { return QString::fromLatin1(enumEntry(value).name); }
-template<typename E> QString enumLabel(E value) { return QString::fromUtf8(enumEntry(value).label); }
-template<typename E> QString enumDescription(E value) { return QString::fromUtf8(enumEntry(value).description); }
-template<typename E> QString enumIcon(E value) { return QString::fromLatin1(enumEntry(value).icon); }
+template<typename E> QString enumName(E value)
+{
+    return QString::fromLatin1(enumEntry(value).name);
+}
+template<typename E> QString enumLabel(E value)
+{
+    return QString::fromUtf8(enumEntry(value).label);
+}
+template<typename E> QString enumDescription(E value)
+{
+    return QString::fromUtf8(enumEntry(value).description);
+}
+template<typename E> QString enumIcon(E value)
+{
+    return QString::fromLatin1(enumEntry(value).icon);
+}
 
 /// The value with exactly this (case-sensitive) name, or none.
 template<typename E> std::optional<E> tryParseEnum(QStringView name)
@@ -59,7 +74,10 @@ template<typename E> std::optional<E> tryParseEnum(QStringView name)
 }
 
 /// The value with exactly this name, or the enumeration's fallback.
-template<typename E> E parseEnum(QStringView name) { return tryParseEnum<E>(name).value_or(EnumTraits<E>::fallback); }
+template<typename E> E parseEnum(QStringView name)
+{
+    return tryParseEnum<E>(name).value_or(EnumTraits<E>::fallback);
+}
 
 /// A set of values of a small enumeration; iterates in declaration order.
 template<typename E> class EnumSet {

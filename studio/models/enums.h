@@ -24,7 +24,10 @@ enum class AppChangeKind { schema, addPage, editPage };
 enum class GitHubDatabase { tables, rows, none };
 
 /// The port a database server of this kind listens on unless told otherwise.
-constexpr int defaultPort(DbType type) { return type == DbType::postgres ? 5432 : 3306; }
+constexpr int defaultPort(DbType type)
+{
+    return type == DbType::postgres ? 5432 : 3306;
+}
 
 template<> struct EnumTraits<PagePattern> {
     static constexpr PagePattern fallback = PagePattern::custom;
@@ -32,7 +35,8 @@ template<> struct EnumTraits<PagePattern> {
         { PagePattern::list, "list", "List", "A list of records with search, paging and actions." },
         { PagePattern::detail, "detail", "Detail", "One record shown in full." },
         { PagePattern::form, "form", "Form", "A form that creates or edits a record." },
-        { PagePattern::dashboard, "dashboard", "Dashboard", "Figures, charts and recent activity at a glance." },
+        { PagePattern::dashboard, "dashboard", "Dashboard",
+            "Figures, charts and recent activity at a glance." },
         { PagePattern::masterDetail, "master_detail", "Master-detail", "A list beside the selected record." },
         { PagePattern::custom, "custom", "Custom", "A page of its own kind." },
     } };
@@ -41,7 +45,8 @@ template<> struct EnumTraits<PagePattern> {
 template<> struct EnumTraits<ListPaging> {
     static constexpr ListPaging fallback = ListPaging::loadMore;
     static constexpr std::array<EnumEntry<ListPaging>, 3> entries { {
-        { ListPaging::loadMore, "loadMore", "Load more", "A button at the end of the list loads the next rows." },
+        { ListPaging::loadMore, "loadMore", "Load more",
+            "A button at the end of the list loads the next rows." },
         { ListPaging::infinite, "infinite", "Infinite scroll", "The next rows load as people scroll down." },
         { ListPaging::pages, "pages", "Pages", "Numbered pages with previous and next buttons." },
     } };
@@ -49,13 +54,17 @@ template<> struct EnumTraits<ListPaging> {
 
 template<> struct EnumTraits<ListFeature> {
     static constexpr std::array<EnumEntry<ListFeature>, 7> entries { {
-        { ListFeature::pullToRefresh, "pullToRefresh", "Pull to refresh", "Pull the list down to reload it." },
-        { ListFeature::skeleton, "skeleton", "Skeleton loading", "Grey placeholder rows while the list loads." },
+        { ListFeature::pullToRefresh, "pullToRefresh", "Pull to refresh",
+            "Pull the list down to reload it." },
+        { ListFeature::skeleton, "skeleton", "Skeleton loading",
+            "Grey placeholder rows while the list loads." },
         { ListFeature::swipeActions, "swipeActions", "Swipe actions", "Swipe a row to edit or delete it." },
-        { ListFeature::multiSelect, "multiSelect", "Multi-select", "Select several rows and act on them at once." },
+        { ListFeature::multiSelect, "multiSelect", "Multi-select",
+            "Select several rows and act on them at once." },
         { ListFeature::filters, "filters", "Filters", "Narrow the list down by its fields." },
         { ListFeature::sort, "sort", "Sort", "Order the list by a column, up or down." },
-        { ListFeature::viewToggle, "viewToggle", "List or grid", "Switch between a list and a grid of cards." },
+        { ListFeature::viewToggle, "viewToggle", "List or grid",
+            "Switch between a list and a grid of cards." },
     } };
 };
 
@@ -89,8 +98,8 @@ template<> struct EnumTraits<NavLayout> {
     static constexpr std::array<EnumEntry<NavLayout>, 4> entries { {
         { NavLayout::sidebar, "sidebar", "Side menu", "A menu down the left side; it folds away on phones.",
             "view_sidebar" },
-        { NavLayout::tabs, "tabs", "Bottom tabs", "Tabs along the bottom for the main pages, the rest in a menu.",
-            "tab" },
+        { NavLayout::tabs, "tabs", "Bottom tabs",
+            "Tabs along the bottom for the main pages, the rest in a menu.", "tab" },
         { NavLayout::topbar, "topbar", "Top bar", "Links across the top, like a web site.", "web_asset" },
         { NavLayout::grid, "grid", "Grid", "A home screen of tiles, one per page.", "grid_view" },
     } };
@@ -100,12 +109,17 @@ template<> struct EnumTraits<UiStyle> {
     static constexpr std::array<EnumEntry<UiStyle>, 9> entries { {
         { UiStyle::materialYou, "materialYou", "Material You",
             "Google's latest look: soft tinted surfaces, rounded shapes and colour drawn from the brand." },
-        { UiStyle::material, "material", "Material", "Classic Material Design: white cards, clear shadows, bold colour." },
-        { UiStyle::monochrome, "monochrome", "Monochrome", "Black, white and greys, with the brand colour used sparingly." },
+        { UiStyle::material, "material", "Material",
+            "Classic Material Design: white cards, clear shadows, bold colour." },
+        { UiStyle::monochrome, "monochrome", "Monochrome",
+            "Black, white and greys, with the brand colour used sparingly." },
         { UiStyle::flat, "flat", "Flat", "No shadows or gradients: flat surfaces and crisp outlines." },
-        { UiStyle::fluent, "fluent", "Fluent", "Microsoft's look: light layers, subtle depth and square-ish corners." },
-        { UiStyle::cupertino, "cupertino", "Cupertino", "Apple's look: translucent bars, thin lines and iOS controls." },
-        { UiStyle::brutalism, "brutalism", "Brutalism", "Thick black borders, hard shadows and loud colour." },
+        { UiStyle::fluent, "fluent", "Fluent",
+            "Microsoft's look: light layers, subtle depth and square-ish corners." },
+        { UiStyle::cupertino, "cupertino", "Cupertino",
+            "Apple's look: translucent bars, thin lines and iOS controls." },
+        { UiStyle::brutalism, "brutalism", "Brutalism",
+            "Thick black borders, hard shadows and loud colour." },
         { UiStyle::softUi, "softUi", "Soft UI", "Gentle raised and pressed surfaces with soft shadows." },
         { UiStyle::glossy, "glossy", "Glossy", "Frosted glass panels over rich gradients." },
     } };
@@ -113,14 +127,17 @@ template<> struct EnumTraits<UiStyle> {
 
 template<> struct EnumTraits<SignInLayout> {
     static constexpr std::array<EnumEntry<SignInLayout>, 8> entries { {
-        { SignInLayout::centered, "centered", "Centred card", "A card in the middle of the screen with the logo on top." },
+        { SignInLayout::centered, "centered", "Centred card",
+            "A card in the middle of the screen with the logo on top." },
         { SignInLayout::split, "split", "Split screen", "The brand on one half, the form on the other." },
         { SignInLayout::hero, "hero", "Hero", "A large brand header with the form below it." },
         { SignInLayout::minimal, "minimal", "Minimal", "Just the fields on a plain background." },
         { SignInLayout::sheet, "sheet", "Bottom sheet", "The form rises in a sheet over the brand colour." },
         { SignInLayout::tabbed, "tabbed", "Tabbed", "Sign in and create an account as two tabs." },
-        { SignInLayout::stepped, "stepped", "Stepped", "One question at a time: identifier first, then password." },
-        { SignInLayout::illustrated, "illustrated", "Illustrated", "A friendly illustration above the form." },
+        { SignInLayout::stepped, "stepped", "Stepped",
+            "One question at a time: identifier first, then password." },
+        { SignInLayout::illustrated, "illustrated", "Illustrated",
+            "A friendly illustration above the form." },
     } };
 };
 
@@ -160,7 +177,8 @@ template<> struct EnumTraits<AppTransition> {
     static constexpr std::array<EnumEntry<AppTransition>, 7> entries { {
         { AppTransition::platform, "platform", "Platform", "What each platform does by default." },
         { AppTransition::fade, "fade", "Fade", "The new page fades in." },
-        { AppTransition::fadeThrough, "fadeThrough", "Fade through", "The old page fades out, then the new one fades in." },
+        { AppTransition::fadeThrough, "fadeThrough", "Fade through",
+            "The old page fades out, then the new one fades in." },
         { AppTransition::slide, "slide", "Slide", "The new page slides in from the side." },
         { AppTransition::slideUp, "slideUp", "Slide up", "The new page slides up from the bottom." },
         { AppTransition::zoom, "zoom", "Zoom", "The new page grows into place." },

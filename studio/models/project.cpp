@@ -16,37 +16,40 @@ using namespace JsonRead;
 
 namespace {
 
-    template<typename E> Json enumJson(const std::optional<E>& value)
-    {
-        return value ? Json(toStd(enumName(*value))) : Json(nullptr);
-    }
+template<typename E> Json enumJson(const std::optional<E>& value)
+{
+    return value ? Json(toStd(enumName(*value))) : Json(nullptr);
+}
 
-    template<typename E> std::optional<E> tryParseKey(const Json& object, std::string_view key)
-    {
-        const auto text = optionalText(object, key);
-        return text ? tryParseEnum<E>(*text) : std::nullopt;
-    }
+template<typename E> std::optional<E> tryParseKey(const Json& object, std::string_view key)
+{
+    const auto text = optionalText(object, key);
+    return text ? tryParseEnum<E>(*text) : std::nullopt;
+}
 
-    template<typename E> E parseKey(const Json& object, std::string_view key)
-    {
-        return parseEnum<E>(JsonRead::text(object, key));
-    }
+template<typename E> E parseKey(const Json& object, std::string_view key)
+{
+    return parseEnum<E>(JsonRead::text(object, key));
+}
 
-    QList<PageSpec> pagesFrom(const Json& object)
-    {
-        QList<PageSpec> pages;
-        const Json* list = find(object, "pages");
-        if (!list || !list->is_array())
-            return pages;
-        for (const Json& element : *list) {
-            if (!element.is_object())
-                throw ProjectException("A page is not an object.");
-            pages.append(PageSpec::fromJson(element));
-        }
+QList<PageSpec> pagesFrom(const Json& object)
+{
+    QList<PageSpec> pages;
+    const Json* list = find(object, "pages");
+    if (!list || !list->is_array())
         return pages;
+    for (const Json& element : *list) {
+        if (!element.is_object())
+            throw ProjectException("A page is not an object.");
+        pages.append(PageSpec::fromJson(element));
     }
+    return pages;
+}
 
-    QString fileLabel(const QString& file) { return QDir::toNativeSeparators(file); }
+QString fileLabel(const QString& file)
+{
+    return QDir::toNativeSeparators(file);
+}
 
 } // namespace
 
@@ -79,8 +82,8 @@ QString VelmoraProject::newUid()
     bytes[6] = char((uchar(bytes[6]) & 0x0f) | 0x40);
     bytes[8] = char((uchar(bytes[8]) & 0x3f) | 0x80);
     const QString hex = QString::fromLatin1(bytes.toHex());
-    return hex.mid(0, 8) + QLatin1Char('-') + hex.mid(8, 4) + QLatin1Char('-') + hex.mid(12, 4) + QLatin1Char('-')
-        + hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20, 12);
+    return hex.mid(0, 8) + QLatin1Char('-') + hex.mid(8, 4) + QLatin1Char('-') + hex.mid(12, 4)
+        + QLatin1Char('-') + hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20, 12);
 }
 
 bool VelmoraProject::isValidUid(const QString& text)
@@ -96,7 +99,10 @@ bool VelmoraProject::validAppVersion(const QString& text)
     return pattern.match(text).hasMatch();
 }
 
-QString VelmoraProject::passwordKey(const QString& uid) { return QStringLiteral("db_password:") + uid; }
+QString VelmoraProject::passwordKey(const QString& uid)
+{
+    return QStringLiteral("db_password:") + uid;
+}
 
 VelmoraProject VelmoraProject::create(const QString& folder)
 {
@@ -225,7 +231,10 @@ Json VelmoraProject::toJson() const
     return json;
 }
 
-QByteArray VelmoraProject::toFileBytes() const { return dumpJson(toJson(), 2) + '\n'; }
+QByteArray VelmoraProject::toFileBytes() const
+{
+    return dumpJson(toJson(), 2) + '\n';
+}
 
 // Files -------------------------------------------------------------------------------------------
 
@@ -248,7 +257,9 @@ VelmoraProject::FileContents VelmoraProject::readFile(const QString& folder)
         throw ProjectException(QStringLiteral("%1 is not valid JSON.").arg(fileLabel(path)).toStdString());
     if (!json->is_object()) {
         throw ProjectException(
-            QStringLiteral("%1 does not hold a project: its top level is not a JSON object.").arg(fileLabel(path)).toStdString());
+            QStringLiteral("%1 does not hold a project: its top level is not a JSON object.")
+                .arg(fileLabel(path))
+                .toStdString());
     }
 
     FileContents contents;
@@ -266,31 +277,34 @@ VelmoraProject::FileContents VelmoraProject::readFile(const QString& folder)
 }
 
 namespace {
-    QCoro::Task<> storePassword(QString key, QString password)
-    {
-        if (password.isEmpty())
-            co_await CredentialStore::instance().remove(key);
-        else
-            co_await CredentialStore::instance().write(key, password);
-    }
+QCoro::Task<> storePassword(QString key, QString password)
+{
+    if (password.isEmpty())
+        co_await CredentialStore::instance().remove(key);
+    else
+        co_await CredentialStore::instance().write(key, password);
+}
 } // namespace
 
 QCoro::Task<VelmoraProject> VelmoraProject::load(QString folder)
 {
-    FileContents contents = co_await offThread([folder] { return readFile(folder); });
+    auto read = [folder] { return readFile(folder); };
+    FileContents contents = co_await offThread(std::move(read));
     VelmoraProject project = std::move(contents.project);
 
     if (!contents.passwordInFile) {
         // An invalid uid may still name the entry that an earlier save made.
         const QString key = passwordKey(contents.uidReplaced ? contents.storedUid : project.uid);
         if (!contents.uidReplaced || !contents.storedUid.isEmpty())
-            project.db.password = (co_await CredentialStore::instance().read(key)).value_or(QString());
+            const std::optional<QString> stored = co_await CredentialStore::instance().read(key);
+        project.db.password = stored.value_or(QString());
     }
     if (contents.uidReplaced) {
         // The new uid must reach the disk now, or the next load would make another one.
         const QByteArray bytes = project.toFileBytes();
         const QString file = project.projectFile();
-        co_await offThread([file, bytes] { writeBytesAtomically(file, bytes); });
+        auto write = [file, bytes] { writeBytesAtomically(file, bytes); };
+        co_await offThread(std::move(write));
         co_await storePassword(passwordKey(project.uid), project.db.password);
     }
     co_return project;
@@ -305,13 +319,23 @@ QCoro::Task<> VelmoraProject::save()
     const QString key = passwordKey(uid);
     const QString password = db.password;
 
-    co_await offThread([file, bytes] { writeBytesAtomically(file, bytes); });
+    auto write = [file, bytes] { writeBytesAtomically(file, bytes); };
+    co_await offThread(std::move(write));
     co_await storePassword(key, password);
 }
 
-QString VelmoraProject::projectFile() const { return QDir(folder).filePath(QLatin1String(kFileName)); }
-QString VelmoraProject::appDir() const { return QDir(folder).filePath(QStringLiteral("app")); }
-QString VelmoraProject::apiDir() const { return QDir(folder).filePath(QStringLiteral("api")); }
+QString VelmoraProject::projectFile() const
+{
+    return QDir(folder).filePath(QLatin1String(kFileName));
+}
+QString VelmoraProject::appDir() const
+{
+    return QDir(folder).filePath(QStringLiteral("app"));
+}
+QString VelmoraProject::apiDir() const
+{
+    return QDir(folder).filePath(QStringLiteral("api"));
+}
 
 bool VelmoraProject::isSafeRelativePath(const QString& relative)
 {

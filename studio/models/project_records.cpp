@@ -20,70 +20,76 @@ Json timestampJson(const std::optional<Timestamp>& value)
 }
 
 namespace {
-    template<typename E> Json enumJson(const std::optional<E>& value)
-    {
-        return value ? Json(toStd(enumName(*value))) : Json(nullptr);
-    }
+template<typename E> Json enumJson(const std::optional<E>& value)
+{
+    return value ? Json(toStd(enumName(*value))) : Json(nullptr);
+}
 
-    template<typename E> std::optional<E> tryParseKey(const Json& object, std::string_view key)
-    {
-        const auto text = optionalText(object, key);
-        return text ? tryParseEnum<E>(*text) : std::nullopt;
-    }
+template<typename E> std::optional<E> tryParseKey(const Json& object, std::string_view key)
+{
+    const auto text = optionalText(object, key);
+    return text ? tryParseEnum<E>(*text) : std::nullopt;
+}
 
-    template<typename E> E parseKey(const Json& object, std::string_view key)
-    {
-        return parseEnum<E>(text(object, key));
-    }
+template<typename E> E parseKey(const Json& object, std::string_view key)
+{
+    return parseEnum<E>(text(object, key));
+}
 
-    template<typename E> Json namesJson(const EnumSet<E>& set)
-    {
-        Json names = Json::array();
-        for (E value : set.values())
-            names.push_back(toStd(enumName(value)));
-        return names;
-    }
+template<typename E> Json namesJson(const EnumSet<E>& set)
+{
+    Json names = Json::array();
+    for (E value : set.values())
+        names.push_back(toStd(enumName(value)));
+    return names;
+}
 
-    /// The known names of a list; unknown names are dropped.
-    template<typename E> EnumSet<E> namesOf(const Json& list)
-    {
-        EnumSet<E> set;
-        for (const Json& element : list) {
-            if (element.is_string()) {
-                if (const auto value = tryParseEnum<E>(toQ(element.get_ref<const std::string&>())))
-                    set.insert(*value);
-            }
+/// The known names of a list; unknown names are dropped.
+template<typename E> EnumSet<E> namesOf(const Json& list)
+{
+    EnumSet<E> set;
+    for (const Json& element : list) {
+        if (element.is_string()) {
+            if (const auto value = tryParseEnum<E>(toQ(element.get_ref<const std::string&>())))
+                set.insert(*value);
         }
-        return set;
     }
+    return set;
+}
 
-    template<typename T> QList<T> objectList(const Json& object, std::string_view key)
-    {
-        QList<T> result;
-        const Json* list = find(object, key);
-        if (!list || !list->is_array())
-            return result;
-        for (const Json& element : *list) {
-            if (element.is_object())
-                result.append(T::fromJson(element));
-        }
+template<typename T> QList<T> objectList(const Json& object, std::string_view key)
+{
+    QList<T> result;
+    const Json* list = find(object, key);
+    if (!list || !list->is_array())
         return result;
+    for (const Json& element : *list) {
+        if (element.is_object())
+            result.append(T::fromJson(element));
     }
+    return result;
+}
 
-    template<typename T> Json listJson(const QList<T>& list)
-    {
-        Json array = Json::array();
-        for (const T& item : list)
-            array.push_back(item.toJson());
-        return array;
-    }
+template<typename T> Json listJson(const QList<T>& list)
+{
+    Json array = Json::array();
+    for (const T& item : list)
+        array.push_back(item.toJson());
+    return array;
+}
 } // namespace
 
 // ColumnRef, ColumnInfo, TableInfo ---------------------------------------------------------------
 
-ColumnRef ColumnRef::fromJson(const Json& json) { return { text(json, "table"), text(json, "column") }; }
+ColumnRef ColumnRef::fromJson(const Json& json)
+{
+    return { text(json, "table"), text(json, "column") };
+}
 
-Json ColumnRef::toJson() const { return Json { { "table", toStd(table) }, { "column", toStd(column) } }; }
+Json ColumnRef::toJson() const
+{
+    return Json { { "table", toStd(table) }, { "column", toStd(column) } };
+}
 
 ColumnInfo ColumnInfo::fromJson(const Json& json)
 {
@@ -102,8 +108,8 @@ ColumnInfo ColumnInfo::fromJson(const Json& json)
 
 Json ColumnInfo::toJson() const
 {
-    Json json { { "name", toStd(name) }, { "type", toStd(type) }, { "nullable", nullable }, { "primaryKey", primaryKey },
-        { "autoIncrement", autoIncrement } };
+    Json json { { "name", toStd(name) }, { "type", toStd(type) }, { "nullable", nullable },
+        { "primaryKey", primaryKey }, { "autoIncrement", autoIncrement } };
     if (hasDefault)
         json["hasDefault"] = *hasDefault;
     json["references"] = references ? references->toJson() : Json(nullptr);
@@ -133,13 +139,17 @@ TableInfo TableInfo::fromJson(const Json& json)
     return { text(json, "name"), objectList<ColumnInfo>(json, "columns") };
 }
 
-Json TableInfo::toJson() const { return Json { { "name", toStd(name) }, { "columns", listJson(columns) } }; }
+Json TableInfo::toJson() const
+{
+    return Json { { "name", toStd(name) }, { "columns", listJson(columns) } };
+}
 
 // PageEndpoint, PageSpec --------------------------------------------------------------------------
 
 PageEndpoint PageEndpoint::fromJson(const Json& json)
 {
-    return { text(json, "method", QStringLiteral("GET")), text(json, "path", QStringLiteral("/")), text(json, "purpose") };
+    return { text(json, "method", QStringLiteral("GET")), text(json, "path", QStringLiteral("/")),
+        text(json, "purpose") };
 }
 
 Json PageEndpoint::toJson() const
@@ -172,10 +182,11 @@ bool PageSpec::isSafeId(const QString& id)
 void PageSpec::requireSafeId() const
 {
     if (!hasSafeId()) {
-        throw ProjectException(QStringLiteral("The page id \"%1\" cannot name files: use lower-case letters, digits "
-                                              "and \"_\", starting with a letter.")
-                                   .arg(id)
-                                   .toStdString());
+        throw ProjectException(
+            QStringLiteral("The page id \"%1\" cannot name files: use lower-case letters, digits "
+                           "and \"_\", starting with a letter.")
+                .arg(id)
+                .toStdString());
     }
 }
 
@@ -185,7 +196,10 @@ QString PageSpec::uiDir() const
     return QStringLiteral("app/lib/features/") + id + QLatin1Char('/');
 }
 
-QString PageSpec::entryFile() const { return uiDir() + id + QStringLiteral("_page.dart"); }
+QString PageSpec::entryFile() const
+{
+    return uiDir() + id + QStringLiteral("_page.dart");
+}
 
 QString PageSpec::apiFile() const
 {
@@ -226,8 +240,9 @@ PageSpec PageSpec::fromJson(const Json& json)
     page.pattern = parseKey<PagePattern>(json, "pattern");
     page.paging = parseKey<ListPaging>(json, "paging");
     const Json* features = find(json, "listFeatures");
-    page.listFeatures = features && features->is_array() ? namesOf<ListFeature>(*features)
-                                                         : EnumSet<ListFeature> { ListFeature::pullToRefresh };
+    page.listFeatures = features && features->is_array()
+        ? namesOf<ListFeature>(*features)
+        : EnumSet<ListFeature> { ListFeature::pullToRefresh };
     page.icon = text(json, "icon", QStringLiteral("list"));
     page.showInMenu = notFalse(json, "showInMenu");
     page.requiresAuth = notFalse(json, "requiresAuth");
@@ -283,57 +298,60 @@ std::optional<AuthInfo> AuthInfo::fromJson(const Json& json)
 
 Json AuthInfo::toJson() const
 {
-    return Json { { "table", toStd(table) }, { "idColumn", toStd(idColumn) }, { "emailColumn", toStd(emailColumn) },
-        { "passwordColumn", toStd(passwordColumn) }, { "nameColumn", toStd(nameColumn) },
-        { "roleColumn", toStd(roleColumn) }, { "usernameColumn", toStd(usernameColumn) },
-        { "phoneColumn", toStd(phoneColumn) }, { "photoColumn", toStd(photoColumn) } };
+    return Json { { "table", toStd(table) }, { "idColumn", toStd(idColumn) },
+        { "emailColumn", toStd(emailColumn) }, { "passwordColumn", toStd(passwordColumn) },
+        { "nameColumn", toStd(nameColumn) }, { "roleColumn", toStd(roleColumn) },
+        { "usernameColumn", toStd(usernameColumn) }, { "phoneColumn", toStd(phoneColumn) },
+        { "photoColumn", toStd(photoColumn) } };
 }
 
 namespace {
 
-    /// The first column (in column order) whose lower-cased name passes the test.
-    template<typename Test> QString firstColumn(const TableInfo& table, Test test)
-    {
-        for (const ColumnInfo& column : table.columns) {
-            if (test(column.name.toLower()))
-                return column.name;
-        }
-        return {};
+/// The first column (in column order) whose lower-cased name passes the test.
+template<typename Test> QString firstColumn(const TableInfo& table, Test test)
+{
+    for (const ColumnInfo& column : table.columns) {
+        if (test(column.name.toLower()))
+            return column.name;
     }
+    return {};
+}
 
-    QString roleOf(const TableInfo& table, const QString& current)
-    {
-        if (!current.isEmpty() && table.column(current))
+QString roleOf(const TableInfo& table, const QString& current)
+{
+    if (!current.isEmpty() && table.column(current))
+        return current;
+    for (const char* candidate : { "role", "user_role", "role_name", "user_type" }) {
+        if (table.column(QLatin1String(candidate)))
+            return QLatin1String(candidate);
+    }
+    return {};
+}
+
+void withOptionalColumns(AuthInfo& auth, const TableInfo& table)
+{
+    const QStringList taken { auth.emailColumn, auth.passwordColumn };
+    const auto pick = [&](const QString& current, std::initializer_list<const char*> candidates) -> QString {
+        const auto available
+            = [&](const QString& name) { return table.column(name) && !taken.contains(name); };
+        if (!current.isEmpty() && available(current))
             return current;
-        for (const char* candidate : { "role", "user_role", "role_name", "user_type" }) {
-            if (table.column(QLatin1String(candidate)))
-                return QLatin1String(candidate);
+        for (const char* candidate : candidates) {
+            for (const ColumnInfo& column : table.columns) {
+                if (column.name.toLower() == QLatin1String(candidate) && available(column.name))
+                    return column.name;
+            }
         }
         return {};
-    }
-
-    void withOptionalColumns(AuthInfo& auth, const TableInfo& table)
-    {
-        const QStringList taken { auth.emailColumn, auth.passwordColumn };
-        const auto pick = [&](const QString& current, std::initializer_list<const char*> candidates) -> QString {
-            const auto available = [&](const QString& name) { return table.column(name) && !taken.contains(name); };
-            if (!current.isEmpty() && available(current))
-                return current;
-            for (const char* candidate : candidates) {
-                for (const ColumnInfo& column : table.columns) {
-                    if (column.name.toLower() == QLatin1String(candidate) && available(column.name))
-                        return column.name;
-                }
-            }
-            return {};
-        };
-        auth.usernameColumn = pick(auth.usernameColumn, { "username", "user_name", "login", "handle", "login_name" });
-        auth.phoneColumn = pick(auth.phoneColumn,
-            { "phone", "phone_number", "mobile", "mobile_number", "telephone", "tel", "phone_no", "msisdn" });
-        auth.photoColumn = pick(auth.photoColumn,
-            { "photo", "avatar", "photo_url", "avatar_url", "profile_photo", "profile_picture", "profile_image",
-                "picture", "image", "image_url" });
-    }
+    };
+    auth.usernameColumn
+        = pick(auth.usernameColumn, { "username", "user_name", "login", "handle", "login_name" });
+    auth.phoneColumn = pick(auth.phoneColumn,
+        { "phone", "phone_number", "mobile", "mobile_number", "telephone", "tel", "phone_no", "msisdn" });
+    auth.photoColumn = pick(auth.photoColumn,
+        { "photo", "avatar", "photo_url", "avatar_url", "profile_photo", "profile_picture", "profile_image",
+            "picture", "image", "image_url" });
+}
 
 } // namespace
 
@@ -343,9 +361,11 @@ std::optional<AuthInfo> AuthInfo::guess(const TableInfo& table)
     if (email.isEmpty())
         email = firstColumn(table, [](const QString& n) { return n.contains(QLatin1String("email")); });
     if (email.isEmpty())
-        email = firstColumn(table, [](const QString& n) { return n == QLatin1String("username") || n == QLatin1String("login"); });
+        email = firstColumn(table,
+            [](const QString& n) { return n == QLatin1String("username") || n == QLatin1String("login"); });
 
-    QString password = firstColumn(table, [](const QString& n) { return n.contains(QLatin1String("password")); });
+    QString password
+        = firstColumn(table, [](const QString& n) { return n.contains(QLatin1String("password")); });
     if (password.isEmpty()) {
         password = firstColumn(table, [](const QString& n) {
             return n == QLatin1String("passwd") || n == QLatin1String("pass") || n == QLatin1String("pwd")
@@ -361,7 +381,8 @@ std::optional<AuthInfo> AuthInfo::guess(const TableInfo& table)
     auth.passwordColumn = password;
     auth.idColumn = table.primaryKey() ? table.primaryKey()->name : QStringLiteral("id");
     auth.nameColumn = firstColumn(table, [](const QString& n) {
-        return n == QLatin1String("name") || n == QLatin1String("full_name") || n == QLatin1String("display_name");
+        return n == QLatin1String("name") || n == QLatin1String("full_name")
+            || n == QLatin1String("display_name");
     });
     if (auth.nameColumn.isEmpty())
         auth.nameColumn = firstColumn(table, [](const QString& n) { return n == QLatin1String("username"); });
@@ -375,7 +396,8 @@ std::optional<AuthInfo> AuthInfo::guess(const TableInfo& table)
     return auth;
 }
 
-std::optional<AuthInfo> AuthInfo::resolve(const QList<TableInfo>& tables, const std::optional<AuthInfo>& current)
+std::optional<AuthInfo> AuthInfo::resolve(
+    const QList<TableInfo>& tables, const std::optional<AuthInfo>& current)
 {
     if (current) {
         for (const TableInfo& table : tables) {
@@ -387,9 +409,9 @@ std::optional<AuthInfo> AuthInfo::resolve(const QList<TableInfo>& tables, const 
             }
         }
     }
-    static const QStringList likely { QStringLiteral("users"), QStringLiteral("user"), QStringLiteral("accounts"),
-        QStringLiteral("account"), QStringLiteral("members"), QStringLiteral("member"), QStringLiteral("staff"),
-        QStringLiteral("admins") };
+    static const QStringList likely { QStringLiteral("users"), QStringLiteral("user"),
+        QStringLiteral("accounts"), QStringLiteral("account"), QStringLiteral("members"),
+        QStringLiteral("member"), QStringLiteral("staff"), QStringLiteral("admins") };
     for (const bool likelyPass : { true, false }) {
         for (const TableInfo& table : tables) {
             if (likely.contains(table.name.toLower()) != likelyPass)
@@ -405,7 +427,8 @@ std::optional<AuthInfo> AuthInfo::resolve(const QList<TableInfo>& tables, const 
 
 bool AuthOptions::screensDiffer(const AuthOptions& other) const
 {
-    return loginWith != other.loginWith || forgotPassword != other.forgotPassword || otpLogin != other.otpLogin;
+    return loginWith != other.loginWith || forgotPassword != other.forgotPassword
+        || otpLogin != other.otpLogin;
 }
 
 AuthOptions AuthOptions::fromJson(const Json& json)
@@ -432,7 +455,8 @@ Json AuthOptions::toJson() const
 
 size_t qHash(const AuthOptions& options, size_t seed) noexcept
 {
-    return qHashMulti(seed, options.loginWith.bits(), options.forgotPassword, options.changePassword, options.otpLogin);
+    return qHashMulti(
+        seed, options.loginWith.bits(), options.forgotPassword, options.changePassword, options.otpLogin);
 }
 
 // DbSettings --------------------------------------------------------------------------------------
@@ -457,8 +481,8 @@ DbSettings DbSettings::fromJson(const Json& json)
 
 Json DbSettings::toJson() const
 {
-    return Json { { "type", toStd(enumName(type)) }, { "host", toStd(host) }, { "port", port }, { "user", toStd(user) },
-        { "database", toStd(database) } };
+    return Json { { "type", toStd(enumName(type)) }, { "host", toStd(host) }, { "port", port },
+        { "user", toStd(user) }, { "database", toStd(database) } };
 }
 
 // DeployInfo, GitHubInfo, PromptEntry -------------------------------------------------------------
@@ -487,7 +511,8 @@ std::optional<GitHubInfo> GitHubInfo::fromJson(const Json& json)
     info.branch = text(json, "branch", QStringLiteral("main"));
     info.url = text(json, "url");
     if (info.url.isEmpty())
-        info.url = BuiltInSettings::githubWebUrl() + QLatin1Char('/') + info.owner + QLatin1Char('/') + info.repo;
+        info.url
+            = BuiltInSettings::githubWebUrl() + QLatin1Char('/') + info.owner + QLatin1Char('/') + info.repo;
     info.lastCommitSha = text(json, "lastCommitSha");
     info.pushedAt = readTimestamp(json, "pushedAt");
     return info;
@@ -495,8 +520,9 @@ std::optional<GitHubInfo> GitHubInfo::fromJson(const Json& json)
 
 Json GitHubInfo::toJson() const
 {
-    return Json { { "owner", toStd(owner) }, { "repo", toStd(repo) }, { "branch", toStd(branch) }, { "url", toStd(url) },
-        { "lastCommitSha", toStd(lastCommitSha) }, { "pushedAt", timestampJson(pushedAt) } };
+    return Json { { "owner", toStd(owner) }, { "repo", toStd(repo) }, { "branch", toStd(branch) },
+        { "url", toStd(url) }, { "lastCommitSha", toStd(lastCommitSha) },
+        { "pushedAt", timestampJson(pushedAt) } };
 }
 
 PromptEntry PromptEntry::fromJson(const Json& json)

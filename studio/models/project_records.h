@@ -88,7 +88,8 @@ struct PageSpec {
     std::optional<AppTransition> transition;
 
     /// The sign-in page of an app with accounts.
-    static PageSpec signIn(std::optional<PageStatus> status = std::nullopt, std::optional<QString> purpose = std::nullopt);
+    static PageSpec signIn(
+        std::optional<PageStatus> status = std::nullopt, std::optional<QString> purpose = std::nullopt);
 
     /// true when the id is a snake-case name: a lower-case letter, then letters, digits and "_".
     static bool isSafeId(const QString& id);
@@ -133,7 +134,8 @@ struct AuthInfo {
     static std::optional<AuthInfo> guess(const TableInfo& table);
     /// Finds the accounts table: brings `current` up to date when its table still exists, else
     /// guesses from the likely tables first, then from the others.
-    static std::optional<AuthInfo> resolve(const QList<TableInfo>& tables, const std::optional<AuthInfo>& current);
+    static std::optional<AuthInfo> resolve(
+        const QList<TableInfo>& tables, const std::optional<AuthInfo>& current);
 
     bool operator==(const AuthInfo&) const = default;
 };

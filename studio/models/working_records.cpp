@@ -6,7 +6,8 @@ CodeFile CodeFile::fromJson(const Json& json)
 {
     const Json* path = JsonRead::find(json, "path");
     const Json* content = JsonRead::find(json, "content");
-    return { path ? JsonRead::scalarText(*path) : QString(), content ? JsonRead::scalarText(*content) : QString() };
+    return { path ? JsonRead::scalarText(*path) : QString(),
+        content ? JsonRead::scalarText(*content) : QString() };
 }
 
 QList<CodeFile> CodeFile::listFrom(const Json& list)
@@ -21,7 +22,10 @@ QList<CodeFile> CodeFile::listFrom(const Json& list)
     return files;
 }
 
-Json CodeFile::toJson() const { return Json { { "path", toStd(path) }, { "content", toStd(content) } }; }
+Json CodeFile::toJson() const
+{
+    return Json { { "path", toStd(path) }, { "content", toStd(content) } };
+}
 
 const AppChangeStep* AppChange::schemaStep() const
 {

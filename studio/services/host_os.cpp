@@ -13,7 +13,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
-
 #include <qcoro/qcorodbuspendingcall.h>
 
 #include <csignal>
@@ -24,15 +23,15 @@ namespace Velmora {
 
 namespace {
 
-    void addEntries(QStringList& entries, QSet<QString>& seen, const QStringList& candidates)
-    {
-        for (const QString& entry : candidates) {
-            if (entry.isEmpty() || seen.contains(entry))
-                continue;
-            seen.insert(entry);
-            entries.append(entry);
-        }
+void addEntries(QStringList& entries, QSet<QString>& seen, const QStringList& candidates)
+{
+    for (const QString& entry : candidates) {
+        if (entry.isEmpty() || seen.contains(entry))
+            continue;
+        seen.insert(entry);
+        entries.append(entry);
     }
+}
 
 } // namespace
 
@@ -55,20 +54,22 @@ QString HostOs::probeCommand(const QString& shell)
     const bool fish = QFileInfo(shell).fileName() == QLatin1String("fish");
     const QString value = fish ? QStringLiteral("(string join : $PATH)") : QStringLiteral("\"$PATH\"");
     const QString marker = QLatin1String(kPathMarker);
-    return QStringLiteral("printf \"") + marker + QStringLiteral("%s") + marker + QStringLiteral("\" ") + value;
+    return QStringLiteral("printf \"") + marker + QStringLiteral("%s") + marker + QStringLiteral("\" ")
+        + value;
 }
 
 std::optional<QString> HostOs::pathBetweenMarkers(const QString& output)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("__VELMORA_PATH__(.*?)__VELMORA_PATH__"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression pattern(QStringLiteral("__VELMORA_PATH__(.*?)__VELMORA_PATH__"),
+        QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = pattern.match(output);
     if (!match.hasMatch())
         return std::nullopt;
     return match.captured(1).trimmed();
 }
 
-QCoro::Task<std::optional<QString>> HostOs::probeLoginShellPath(QString shell, std::chrono::milliseconds limit)
+QCoro::Task<std::optional<QString>> HostOs::probeLoginShellPath(
+    QString shell, std::chrono::milliseconds limit)
 {
     ProcessOptions options;
     options.timeout = limit;
@@ -92,8 +93,9 @@ QStringList HostOs::overlayEntries(
         addEntries(entries, seen, loginShellPath->split(QLatin1Char(':')));
     addEntries(entries, seen, processPath.split(QLatin1Char(':')));
 
-    QStringList folders { QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/home/linuxbrew/.linuxbrew/bin"),
-        QStringLiteral("/usr/local/bin"), QStringLiteral("/snap/bin") };
+    QStringList folders { QStringLiteral("/opt/homebrew/bin"),
+        QStringLiteral("/home/linuxbrew/.linuxbrew/bin"), QStringLiteral("/usr/local/bin"),
+        QStringLiteral("/snap/bin") };
     if (!home.isEmpty()) {
         folders << home + QStringLiteral("/.local/bin") << home + QStringLiteral("/flutter/bin")
                 << home + QStringLiteral("/development/flutter/bin");
@@ -116,9 +118,10 @@ QCoro::Task<> HostOs::loadShellPath()
         loginPath.reset();
     }
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QStringList entries = overlayEntries(loginPath, environment.value(QStringLiteral("PATH")),
-        environment.value(QStringLiteral("HOME")));
-    ToolEnvironment::setOverlay(QMap<QString, QString> { { QStringLiteral("PATH"), entries.join(QLatin1Char(':')) } });
+    const QStringList entries = overlayEntries(
+        loginPath, environment.value(QStringLiteral("PATH")), environment.value(QStringLiteral("HOME")));
+    ToolEnvironment::setOverlay(
+        QMap<QString, QString> { { QStringLiteral("PATH"), entries.join(QLatin1Char(':')) } });
 }
 
 QString HostOs::path()
@@ -131,7 +134,10 @@ QString HostOs::path()
     return environment.value(QStringLiteral("Path"));
 }
 
-QStringList HostOs::pathDirs() { return path().split(QLatin1Char(':'), Qt::SkipEmptyParts); }
+QStringList HostOs::pathDirs()
+{
+    return path().split(QLatin1Char(':'), Qt::SkipEmptyParts);
+}
 
 QList<RunDevice> HostOs::runDevices()
 {
@@ -189,7 +195,8 @@ QList<qint64> HostOs::killOrder(const QByteArray& psOutput, qint64 pid)
 QCoro::Task<> HostOs::killTree(qint64 pid)
 {
     try {
-        const QStringList arguments { QStringLiteral("-A"), QStringLiteral("-o"), QStringLiteral("pid=,ppid=") };
+        const QStringList arguments { QStringLiteral("-A"), QStringLiteral("-o"),
+            QStringLiteral("pid=,ppid=") };
         const ProcessResult ps = co_await runProcess(QStringLiteral("ps"), arguments);
         if (!ps.started)
             co_return;

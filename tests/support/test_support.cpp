@@ -11,9 +11,15 @@ IsolatedStores::IsolatedStores()
     CredentialStore::setInstance(std::make_unique<MemoryCredentialStore>());
 }
 
-IsolatedStores::~IsolatedStores() { CredentialStore::setInstance(nullptr); }
+IsolatedStores::~IsolatedStores()
+{
+    CredentialStore::setInstance(nullptr);
+}
 
-QString supportDir() { return qEnvironmentVariable("VELMORA_TEST_SUPPORT_DIR"); }
+QString supportDir()
+{
+    return qEnvironmentVariable("VELMORA_TEST_SUPPORT_DIR");
+}
 
 std::optional<QUrl> serverAddress(const char* variable)
 {

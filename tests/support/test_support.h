@@ -5,7 +5,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
-
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
@@ -27,10 +26,11 @@ template<typename T> T await(QCoro::Task<T> task, std::chrono::milliseconds guar
     auto runner = [&]() -> QCoro::Task<> {
         try {
             if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
+                co_await task;
                 result = true;
             } else {
-                result.emplace(co_await std::move(task));
+                T value = co_await task;
+                result.emplace(std::move(value));
             }
         } catch (...) {
             error = std::current_exception();
@@ -72,11 +72,11 @@ std::optional<QUrl> serverAddress(const char* variable);
 } // namespace Velmora::Test
 
 /// Skips or fails (under scripts/test) when the server is missing; else declares `url`.
-#define VELMORA_REQUIRE_SERVER(url, variable)                                                              \
-    const auto url##_opt = ::Velmora::Test::serverAddress(variable);                                       \
-    if (!url##_opt) {                                                                                      \
-        if (qEnvironmentVariableIsSet("VELMORA_REQUIRE_SERVERS"))                                          \
-            QFAIL(variable " is not set: scripts/test starts the test servers.");                          \
-        QSKIP(variable " is not set: run scripts/test to start the test servers.");                        \
-    }                                                                                                      \
+#define VELMORA_REQUIRE_SERVER(url, variable)                                                                \
+    const auto url##_opt = ::Velmora::Test::serverAddress(variable);                                         \
+    if (!url##_opt) {                                                                                        \
+        if (qEnvironmentVariableIsSet("VELMORA_REQUIRE_SERVERS"))                                            \
+            QFAIL(variable " is not set: scripts/test starts the test servers.");                            \
+        QSKIP(variable " is not set: run scripts/test to start the test servers.");                          \
+    }                                                                                                        \
     const QUrl url = *url##_opt
