@@ -1,0 +1,102 @@
+#include "services/db/sql_formatter.h"
+
+#include "services/db/sql_splitter.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace Velmora {
+
+namespace {
+
+bool beginsLikeCreateTable(const QString& text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^CREATE\\s+(?:TEMPORARY\\s+)?TABLE\\b"), QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(text).hasMatch();
+}
+
+} // namespace
+
+QString formatSqlScript(const QString& script)
+{
+    const QStringList statements = splitSqlStatements(script);
+    if (statements.isEmpty())
+        return script;
+
+    QString out;
+    out.reserve(script.size() + script.size() / 8);
+    bool first = true;
+    for (const QString& statement : statements) {
+        const QString text
+            = statement.contains(QLatin1Char('\n')) ? statement : Internal::_formatCreateTable(statement);
+        if (!first && (text.contains(QLatin1Char('\n')) || beginsLikeCreateTable(text)))
+            out += QLatin1Char('\n');
+        first = false;
+        out += text;
+        // A statement that ends in a line comment would swallow its own semicolon.
+        if (Internal::endsInLineComment(text))
+            out += QLatin1Char('\n');
+        out += QLatin1String(";\n");
+    }
+    return out;
+}
+
+namespace Internal {
+
+QString _formatCreateTable(const QString& statement)
+{
+    if (!beginsLikeCreateTable(statement))
+        return statement;
+    const qsizetype open = _indexOutsideQuotes(statement);
+    if (open < 0)
+        return statement;
+
+    QStringList items;
+    qsizetype itemStart = open + 1;
+    qsizetype close = -1;
+    int depth = 0;
+    qsizetype i = open + 1;
+    while (i < statement.size() && close < 0) {
+        const QChar c = statement.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            i = _skipQuoted(statement, i);
+            continue;
+        }
+        if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            if (depth > 0) {
+                --depth;
+            } else {
+                items.append(statement.mid(itemStart, i - itemStart));
+                close = i;
+            }
+        } else if (c == QLatin1Char(',') && depth == 0) {
+            items.append(statement.mid(itemStart, i - itemStart));
+            itemStart = i + 1;
+        }
+        ++i;
+    }
+    if (close < 0)
+        return statement;
+
+    QStringList lines;
+    for (const QString& item : std::as_const(items)) {
+        const QString trimmed = item.trimmed();
+        if (!trimmed.isEmpty())
+            lines.append(QLatin1String("  ") + trimmed);
+    }
+    QString out = statement.left(open);
+    while (!out.isEmpty() && out.back().isSpace())
+        out.chop(1);
+    out += QLatin1String(" (\n") + lines.join(QLatin1String(",\n")) + QLatin1String("\n)");
+    const QString tail = statement.mid(close + 1).trimmed();
+    if (!tail.isEmpty())
+        out += QLatin1Char(' ') + tail;
+    return out;
+}
+
+} // namespace Internal
+
+} // namespace Velmora
