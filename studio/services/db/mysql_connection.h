@@ -1,0 +1,44 @@
+#pragma once
+
+#include "models/project_records.h"
+#include "services/db/database_client.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <mysql.h>
+#include <optional>
+
+/// Small owners of MariaDB Connector/C handles: a connection that is closed when it goes out
+/// of scope, with its results and prepared statements freed likewise. Used on pool threads only,
+/// one connection per operation.
+namespace Velmora::Internal {
+
+class MySqlConnection {
+public:
+    /// Connects over TCP, selecting the settings' database when `selectDb` is set and the name is
+    /// not empty. Throws DatabaseException with a sentence naming the host and port and the
+    /// server's reason.
+    static MySqlConnection open(const DbSettings& settings, bool selectDb = true);
+
+    /// Runs one statement and drops whatever it answers. Gives the server's error text when it
+    /// failed.
+    std::optional<QString> run(const QString& sql);
+    /// run that throws DatabaseException when the statement failed.
+    void command(const QString& sql);
+    /// The rows one statement answers. Throws DatabaseException when it failed.
+    QueryRows query(const QString& sql);
+    /// The rows of a prepared statement with text parameters bound to its "?" markers.
+    QueryRows query(const QString& sql, const QStringList& params);
+
+private:
+    explicit MySqlConnection(MYSQL* connection)
+        : m_connection(connection, &mysql_close)
+    { }
+    QString error() const;
+
+    std::unique_ptr<MYSQL, decltype(&mysql_close)> m_connection;
+};
+
+} // namespace Velmora::Internal
