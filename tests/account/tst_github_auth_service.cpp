@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
 #include <QNetworkReply>
@@ -17,6 +18,8 @@ using namespace Velmora::Test;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(GitHubSignInStatus)
+
+Q_LOGGING_CATEGORY(lcProbe, "velmora.test.probe")
 
 namespace {
 
@@ -141,6 +144,30 @@ private Q_SLOTS:
         QCOMPARE(page.page, Internal::SignInCallbackListener::page(status == GitHubSignInStatus::success));
         QVERIFY(!service.isRunning());
         QVERIFY(portIsFree(port));
+    }
+
+    void theTokenStaysOutOfTheLog()
+    {
+        static QStringList messages;
+        messages.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& message) { messages.append(message); });
+
+        FakeBrowser browser;
+        GitHubAuthService service(testOptions(browser));
+        auto signIn = service.signIn(kState);
+        QNetworkAccessManager network;
+        visit(network, service.listeningPort(), "/?token=secret-token-42&state=" + kState);
+        const GitHubSignInResult result = await(std::move(signIn));
+        qCDebug(lcProbe) << "debug output is on";
+
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QCOMPARE(result.token, QStringLiteral("secret-token-42"));
+        QVERIFY(messages.contains(QStringLiteral("debug output is on"))); // the probe got through
+        for (const QString& message : std::as_const(messages))
+            QVERIFY2(!message.contains(QStringLiteral("secret-token-42")), qPrintable(message));
     }
 
     void theAnswerPageSaysHowItWent()

@@ -2,6 +2,7 @@
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -9,10 +10,38 @@
 
 namespace Velmora::Internal {
 
+namespace {
+
+QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
+
+// Qt HttpServer's debug output prints whole request addresses, and the callback's address
+// carries the session token. Those categories stay quiet whatever the logging rules say.
+void keepHttpServerQuiet(QLoggingCategory* category)
+{
+    if (g_previousFilter)
+        g_previousFilter(category);
+    if (qstrncmp(category->categoryName(), "qt.httpserver", 13) == 0) {
+        category->setEnabled(QtDebugMsg, false);
+        category->setEnabled(QtInfoMsg, false);
+    }
+}
+
+void installQuietFilter()
+{
+    static const bool installed = [] {
+        g_previousFilter = QLoggingCategory::installFilter(keepHttpServerQuiet);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace
+
 SignInCallbackListener::SignInCallbackListener(QString expectedState, QObject* parent)
     : QAbstractHttpServer(parent)
     , m_expectedState(std::move(expectedState))
 {
+    installQuietFilter();
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { end(Outcome::timedOut); });
 }
