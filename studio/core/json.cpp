@@ -1,8 +1,22 @@
 #include "core/json.h"
 
+#include <QStringEncoder>
+
 #include <cmath>
 
 namespace Velmora {
+
+std::string toStd(QStringView text)
+{
+    std::string out;
+    if (text.isEmpty())
+        return out;
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    out.resize(size_t(encoder.requiredSpace(text.size())));
+    char* end = encoder.appendToBuffer(out.data(), text);
+    out.resize(size_t(end - out.data()));
+    return out;
+}
 
 Json parseJson(QByteArrayView bytes)
 {

@@ -64,4 +64,31 @@ QStringList textList(const Json& object, std::string_view key);
 
 Json toJson(const QStringList& list);
 
+/// Builds a JSON object key by key, in the order written. Faster than an initializer list,
+/// which copies every value and checks each pair.
+class JsonObject {
+public:
+    /// `keys`: how many keys are coming, so the object grows once.
+    explicit JsonObject(size_t keys = 8)
+        : m_json(Json::value_t::object)
+    {
+        m_json.get_ref<Json::object_t&>().reserve(keys);
+    }
+
+    JsonObject& add(std::string_view key, Json value)
+    {
+        m_json.get_ref<Json::object_t&>().emplace_back(std::string(key), std::move(value));
+        return *this;
+    }
+    JsonObject& add(std::string_view key, const QString& text) { return add(key, Json(toStd(text))); }
+    JsonObject& add(std::string_view key, bool value) { return add(key, Json(value)); }
+    JsonObject& add(std::string_view key, int value) { return add(key, Json(value)); }
+
+    Json take() { return std::move(m_json); }
+    operator Json() && { return std::move(m_json); }
+
+private:
+    Json m_json;
+};
+
 } // namespace Velmora

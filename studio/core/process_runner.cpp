@@ -3,6 +3,7 @@
 #include "core/tool_environment.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorosignal.h>
 
@@ -14,9 +15,20 @@ namespace Velmora {
 QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, ProcessOptions options)
 {
     ProcessResult result;
+    const QProcessEnvironment environment
+        = ToolEnvironment::layered(QProcessEnvironment::systemEnvironment(), options.environment);
+    // QProcess looks a bare name up on the studio's own PATH; tools must be found on theirs.
+    if (!program.contains(QLatin1Char('/'))) {
+        const QStringList dirs = environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        const QString found = QStandardPaths::findExecutable(program, dirs);
+        if (found.isEmpty()) {
+            result.errorString = QStringLiteral("%1 was not found on the PATH.").arg(program);
+            co_return result;
+        }
+        program = found;
+    }
     QProcess process;
-    process.setProcessEnvironment(
-        ToolEnvironment::layered(QProcessEnvironment::systemEnvironment(), options.environment));
+    process.setProcessEnvironment(environment);
     if (!options.workingDirectory.isEmpty())
         process.setWorkingDirectory(options.workingDirectory);
     process.setProcessChannelMode(

@@ -39,8 +39,9 @@ struct ProcessResult {
     bool succeeded() const { return started && !timedOut && !crashed && exitCode == 0; }
 };
 
-/// Runs a tool non-interactively with the tool environment and collects its output.
-/// Never throws: a program that cannot start gives started == false.
+/// Runs a tool non-interactively with the tool environment and collects its output. A bare
+/// program name is looked up on the tool environment's PATH. Never throws: a program that
+/// cannot start gives started == false.
 QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, ProcessOptions options = {});
 
 } // namespace Velmora

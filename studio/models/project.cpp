@@ -51,6 +51,15 @@ QString fileLabel(const QString& file)
     return QDir::toNativeSeparators(file);
 }
 
+template<typename T> Json listJson(const QList<T>& list)
+{
+    Json array = Json::array();
+    array.get_ref<Json::array_t&>().reserve(size_t(list.size()));
+    for (const T& item : list)
+        array.push_back(item.toJson());
+    return array;
+}
+
 } // namespace
 
 // AppDesign ---------------------------------------------------------------------------------------
@@ -185,50 +194,28 @@ VelmoraProject VelmoraProject::fromJson(const Json& json, const QString& folder,
 
 Json VelmoraProject::toJson() const
 {
-    Json json;
-    json["format"] = 1;
-    json["uid"] = toStd(uid);
-    json["name"] = toStd(name);
-    json["concept"] = toStd(conceptText);
-    json["appName"] = toStd(appName);
-    json["frontend"] = toStd(frontend);
-    json["backend"] = toStd(backend);
-    json["seedColor"] = toStd(seedColor);
-    json["logo"] = toStd(logo);
-    json["navLayout"] = enumJson(navLayout);
-    json["uiStyle"] = enumJson(uiStyle);
-    json["signInLayout"] = enumJson(signInLayout);
-    json["authOptions"] = authOptions.toJson();
-    json["themeMode"] = toStd(enumName(themeMode));
-    json["themeSwitch"] = themeSwitch;
-    json["noticeStyle"] = toStd(enumName(noticeStyle));
-    json["iconSet"] = toStd(enumName(iconSet));
-    json["transition"] = toStd(enumName(transition));
-    json["db"] = db.toJson();
-    Json tableList = Json::array();
-    for (const TableInfo& table : tables)
-        tableList.push_back(table.toJson());
-    json["tables"] = std::move(tableList);
-    json["auth"] = auth ? auth->toJson() : Json(nullptr);
-    json["roles"] = Velmora::toJson(roles);
-    json["signIn"] = signIn ? signIn->toJson() : Json(nullptr);
-    Json pageList = Json::array();
-    for (const PageSpec& page : pages)
-        pageList.push_back(page.toJson());
-    json["pages"] = std::move(pageList);
-    Json promptList = Json::array();
-    for (const PromptEntry& prompt : prompts)
-        promptList.push_back(prompt.toJson());
-    json["prompts"] = std::move(promptList);
-    json["scaffolded"] = scaffolded;
-    json["scaffoldVersion"] = scaffoldVersion;
-    json["apiPort"] = apiPort;
-    json["deploy"] = deploy ? deploy->toJson() : Json(nullptr);
-    json["github"] = github ? github->toJson() : Json(nullptr);
-    json["appVersion"] = toStd(appVersion);
-    json["createdAt"] = toStd(createdAt.toIsoLocal());
-    json["updatedAt"] = toStd(updatedAt.toIsoLocal());
-    return json;
+    JsonObject json(35);
+    json.add("format", 1)
+        .add("uid", uid)
+        .add("name", name)
+        .add("concept", conceptText)
+        .add("appName", appName);
+    json.add("frontend", frontend).add("backend", backend).add("seedColor", seedColor).add("logo", logo);
+    json.add("navLayout", enumJson(navLayout)).add("uiStyle", enumJson(uiStyle));
+    json.add("signInLayout", enumJson(signInLayout)).add("authOptions", authOptions.toJson());
+    json.add("themeMode", enumName(themeMode)).add("themeSwitch", themeSwitch);
+    json.add("noticeStyle", enumName(noticeStyle)).add("iconSet", enumName(iconSet));
+    json.add("transition", enumName(transition)).add("db", db.toJson());
+    json.add("tables", listJson(tables)).add("auth", auth ? auth->toJson() : Json(nullptr));
+    json.add("roles", Velmora::toJson(roles)).add("signIn", signIn ? signIn->toJson() : Json(nullptr));
+    json.add("pages", listJson(pages)).add("prompts", listJson(prompts));
+    json.add("scaffolded", scaffolded).add("scaffoldVersion", scaffoldVersion).add("apiPort", apiPort);
+    json.add("deploy", deploy ? deploy->toJson() : Json(nullptr));
+    json.add("github", github ? github->toJson() : Json(nullptr));
+    json.add("appVersion", appVersion)
+        .add("createdAt", createdAt.toIsoLocal())
+        .add("updatedAt", updatedAt.toIsoLocal());
+    return json.take();
 }
 
 QByteArray VelmoraProject::toFileBytes() const
@@ -295,9 +282,10 @@ QCoro::Task<VelmoraProject> VelmoraProject::load(QString folder)
     if (!contents.passwordInFile) {
         // An invalid uid may still name the entry that an earlier save made.
         const QString key = passwordKey(contents.uidReplaced ? contents.storedUid : project.uid);
-        if (!contents.uidReplaced || !contents.storedUid.isEmpty())
+        if (!contents.uidReplaced || !contents.storedUid.isEmpty()) {
             const std::optional<QString> stored = co_await CredentialStore::instance().read(key);
-        project.db.password = stored.value_or(QString());
+            project.db.password = stored.value_or(QString());
+        }
     }
     if (contents.uidReplaced) {
         // The new uid must reach the disk now, or the next load would make another one.

@@ -88,7 +88,7 @@ ColumnRef ColumnRef::fromJson(const Json& json)
 
 Json ColumnRef::toJson() const
 {
-    return Json { { "table", toStd(table) }, { "column", toStd(column) } };
+    return JsonObject().add("table", table).add("column", column).take();
 }
 
 ColumnInfo ColumnInfo::fromJson(const Json& json)
@@ -141,7 +141,7 @@ TableInfo TableInfo::fromJson(const Json& json)
 
 Json TableInfo::toJson() const
 {
-    return Json { { "name", toStd(name) }, { "columns", listJson(columns) } };
+    return JsonObject().add("name", name).add("columns", listJson(columns)).take();
 }
 
 // PageEndpoint, PageSpec --------------------------------------------------------------------------
@@ -154,7 +154,7 @@ PageEndpoint PageEndpoint::fromJson(const Json& json)
 
 Json PageEndpoint::toJson() const
 {
-    return Json { { "method", toStd(method) }, { "path", toStd(path) }, { "purpose", toStd(purpose) } };
+    return JsonObject().add("method", method).add("path", path).add("purpose", purpose).take();
 }
 
 PageSpec PageSpec::signIn(std::optional<PageStatus> status, std::optional<QString> purpose)
@@ -257,23 +257,17 @@ PageSpec PageSpec::fromJson(const Json& json)
 
 Json PageSpec::toJson() const
 {
-    Json json { { "id", toStd(id) }, { "title", toStd(title) }, { "route", toStd(route) },
-        { "purpose", toStd(purpose) }, { "pattern", toStd(enumName(pattern)) } };
-    if (pattern == PagePattern::list) {
-        json["paging"] = toStd(enumName(paging));
-        json["listFeatures"] = namesJson(listFeatures);
-    }
-    json["icon"] = toStd(icon);
-    json["showInMenu"] = showInMenu;
-    json["requiresAuth"] = requiresAuth;
-    json["roles"] = Velmora::toJson(roles);
-    json["tables"] = Velmora::toJson(tables);
-    json["endpoints"] = listJson(endpoints);
-    json["status"] = toStd(enumName(status));
-    json["notes"] = toStd(notes);
+    JsonObject json(16);
+    json.add("id", id).add("title", title).add("route", route).add("purpose", purpose);
+    json.add("pattern", enumName(pattern));
+    if (pattern == PagePattern::list)
+        json.add("paging", enumName(paging)).add("listFeatures", namesJson(listFeatures));
+    json.add("icon", icon).add("showInMenu", showInMenu).add("requiresAuth", requiresAuth);
+    json.add("roles", Velmora::toJson(roles)).add("tables", Velmora::toJson(tables));
+    json.add("endpoints", listJson(endpoints)).add("status", enumName(status)).add("notes", notes);
     if (transition)
-        json["transition"] = toStd(enumName(*transition));
-    return json;
+        json.add("transition", enumName(*transition));
+    return json.take();
 }
 
 // AuthInfo ----------------------------------------------------------------------------------------
@@ -298,11 +292,17 @@ std::optional<AuthInfo> AuthInfo::fromJson(const Json& json)
 
 Json AuthInfo::toJson() const
 {
-    return Json { { "table", toStd(table) }, { "idColumn", toStd(idColumn) },
-        { "emailColumn", toStd(emailColumn) }, { "passwordColumn", toStd(passwordColumn) },
-        { "nameColumn", toStd(nameColumn) }, { "roleColumn", toStd(roleColumn) },
-        { "usernameColumn", toStd(usernameColumn) }, { "phoneColumn", toStd(phoneColumn) },
-        { "photoColumn", toStd(photoColumn) } };
+    return JsonObject()
+        .add("table", table)
+        .add("idColumn", idColumn)
+        .add("emailColumn", emailColumn)
+        .add("passwordColumn", passwordColumn)
+        .add("nameColumn", nameColumn)
+        .add("roleColumn", roleColumn)
+        .add("usernameColumn", usernameColumn)
+        .add("phoneColumn", phoneColumn)
+        .add("photoColumn", photoColumn)
+        .take();
 }
 
 namespace {
@@ -449,8 +449,12 @@ AuthOptions AuthOptions::fromJson(const Json& json)
 
 Json AuthOptions::toJson() const
 {
-    return Json { { "loginWith", namesJson(loginWith) }, { "forgotPassword", forgotPassword },
-        { "changePassword", changePassword }, { "otpLogin", otpLogin } };
+    return JsonObject()
+        .add("loginWith", namesJson(loginWith))
+        .add("forgotPassword", forgotPassword)
+        .add("changePassword", changePassword)
+        .add("otpLogin", otpLogin)
+        .take();
 }
 
 size_t qHash(const AuthOptions& options, size_t seed) noexcept
@@ -481,8 +485,13 @@ DbSettings DbSettings::fromJson(const Json& json)
 
 Json DbSettings::toJson() const
 {
-    return Json { { "type", toStd(enumName(type)) }, { "host", toStd(host) }, { "port", port },
-        { "user", toStd(user) }, { "database", toStd(database) } };
+    return JsonObject()
+        .add("type", enumName(type))
+        .add("host", host)
+        .add("port", port)
+        .add("user", user)
+        .add("database", database)
+        .take();
 }
 
 // DeployInfo, GitHubInfo, PromptEntry -------------------------------------------------------------
@@ -497,8 +506,12 @@ std::optional<DeployInfo> DeployInfo::fromJson(const Json& json)
 
 Json DeployInfo::toJson() const
 {
-    return Json { { "app", toStd(app) }, { "url", toStd(url) }, { "releaseId", toStd(releaseId) },
-        { "deployedAt", timestampJson(deployedAt) } };
+    return JsonObject()
+        .add("app", app)
+        .add("url", url)
+        .add("releaseId", releaseId)
+        .add("deployedAt", timestampJson(deployedAt))
+        .take();
 }
 
 std::optional<GitHubInfo> GitHubInfo::fromJson(const Json& json)
@@ -520,9 +533,14 @@ std::optional<GitHubInfo> GitHubInfo::fromJson(const Json& json)
 
 Json GitHubInfo::toJson() const
 {
-    return Json { { "owner", toStd(owner) }, { "repo", toStd(repo) }, { "branch", toStd(branch) },
-        { "url", toStd(url) }, { "lastCommitSha", toStd(lastCommitSha) },
-        { "pushedAt", timestampJson(pushedAt) } };
+    return JsonObject()
+        .add("owner", owner)
+        .add("repo", repo)
+        .add("branch", branch)
+        .add("url", url)
+        .add("lastCommitSha", lastCommitSha)
+        .add("pushedAt", timestampJson(pushedAt))
+        .take();
 }
 
 PromptEntry PromptEntry::fromJson(const Json& json)
@@ -533,8 +551,12 @@ PromptEntry PromptEntry::fromJson(const Json& json)
 
 Json PromptEntry::toJson() const
 {
-    return Json { { "op", toStd(op) }, { "prompt", toStd(prompt) }, { "target", toStd(target) },
-        { "at", toStd(at.toIsoLocal()) } };
+    return JsonObject()
+        .add("op", op)
+        .add("prompt", prompt)
+        .add("target", target)
+        .add("at", at.toIsoLocal())
+        .take();
 }
 
 } // namespace Velmora

@@ -24,7 +24,7 @@ QList<CodeFile> CodeFile::listFrom(const Json& list)
 
 Json CodeFile::toJson() const
 {
-    return Json { { "path", toStd(path) }, { "content", toStd(content) } };
+    return JsonObject().add("path", path).add("content", content).take();
 }
 
 const AppChangeStep* AppChange::schemaStep() const

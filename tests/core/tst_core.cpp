@@ -9,6 +9,8 @@
 #include "naming.h"
 #include "test_support.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Velmora;
@@ -188,6 +190,26 @@ private Q_SLOTS:
         QVERIFY(!result.succeeded());
         QCOMPARE(result.standardOutput, "from overlay|extra|typed");
         QCOMPARE(result.standardError, "oops\n");
+    }
+
+    void findsToolsOnTheOverlayPath()
+    {
+        QTemporaryDir dir;
+        QFile tool(dir.filePath(u"velmora-probe-tool"_s));
+        QVERIFY(tool.open(QIODevice::WriteOnly));
+        tool.write("#!/bin/sh\necho found\n");
+        tool.close();
+        tool.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        QVERIFY(!Test::await(runProcess(u"velmora-probe-tool"_s, {})).started);
+
+        ToolEnvironment::setOverlay(QMap<QString, QString> { { u"PATH"_s, dir.path() } });
+        const ProcessResult found = Test::await(runProcess(u"velmora-probe-tool"_s, {}));
+        // And a tool on the studio's own PATH but not on the overlay is not found.
+        const ProcessResult hidden = Test::await(runProcess(u"ls"_s, {}));
+        ToolEnvironment::setOverlay(std::nullopt);
+        QCOMPARE(found.standardOutput, "found\n");
+        QVERIFY(!hidden.started);
+        QCOMPARE(hidden.errorString, u"ls was not found on the PATH.");
     }
 
     void reportsToolsThatCannotStartOrHang()
