@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QMainWindow>
-#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -10,12 +9,12 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(QString::fromLatin1(Velmora::studioVersion()));
+    QApplication::setDesktopFileName(QStringLiteral("velmora"));
+    // Closing the main window ends the studio.
+    QApplication::setQuitOnLastWindowClosed(true);
 
-    // The window stays hidden until the studio has set itself up and shows it.
+    // Hidden until the studio has set itself up; the studio shows it.
     QMainWindow window;
     Velmora::startStudio(window);
-
-    // Nothing to show yet: start, set up, and quit cleanly.
-    QTimer::singleShot(0, &application, &QCoreApplication::quit);
     return application.exec();
 }

@@ -1,17 +1,39 @@
 #include "app.h"
 
-#include "core/key_value_store.h"
+#include "startup.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
+
+#include <cstdio>
+#include <exception>
 
 namespace Velmora {
 
-void startStudio(QMainWindow& window)
+namespace {
+
+QCoro::Task<> run(QMainWindow& window)
 {
-    KeyValueStore::initialise();
-    window.setWindowTitle(QStringLiteral("Velmora"));
+    try {
+        co_await Studio::start(window);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Velmora could not start: %s\n", error.what());
+        // Queued: the event loop may not be running yet.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    }
 }
 
-const char* studioVersion() { return VELMORA_VERSION; }
+} // namespace
+
+void startStudio(QMainWindow& window)
+{
+    run(window);
+}
+
+const char* studioVersion()
+{
+    return VELMORA_VERSION;
+}
 
 } // namespace Velmora

@@ -13,7 +13,8 @@ class QMainWindow;
 namespace Velmora {
 
 /// The studio's entry: the host hands it the hidden main window once the application object
-/// exists. Returns when the studio is set up; the host then runs the event loop.
+/// exists. Starts the start-up sequence, which goes on in the host's event loop and ends with the
+/// window shown; when a step fails the application exits with code 1.
 VELMORA_APP_EXPORT void startStudio(QMainWindow& window);
 
 /// The studio's version, as shown in the About dialog.

@@ -1,0 +1,44 @@
+#include "pages/page_table.h"
+
+#include "controllers/projects_controller.h"
+#include "controllers/session_controller.h"
+#include "controllers/theme_controller.h"
+#include "controllers/workspace_controller.h"
+#include "core/registry.h"
+#include "pages/gate_page.h"
+#include "pages/login_page.h"
+#include "pages/projects_page.h"
+#include "pages/workspace/workspace_page.h"
+#include "route_names.h"
+#include "widgets/screen_table.h"
+
+#include <stdexcept>
+
+namespace Velmora {
+
+namespace {
+
+template<typename T> T& required(const char* what)
+{
+    if (T* object = Registry::find<T>())
+        return *object;
+    throw std::runtime_error(std::string(what) + " is not registered.");
+}
+
+} // namespace
+
+void registerStudioScreens(ScreenTable& table)
+{
+    table.add(Routes::gate, [](const Navigator::Entry&) { return new GatePage; });
+    table.add(Routes::login,
+        [](const Navigator::Entry&) { return new LoginPage(Registry::find<SessionController>()); });
+    table.add(Routes::projects, [](const Navigator::Entry&) {
+        return new ProjectsPage(
+            required<ProjectsController>("The projects controller"), Registry::find<ThemeController>());
+    });
+    table.add(Routes::workspace, [](const Navigator::Entry&) {
+        return new WorkspacePage(required<WorkspaceController>("The workspace controller"));
+    });
+}
+
+} // namespace Velmora
