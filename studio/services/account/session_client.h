@@ -33,7 +33,8 @@ private:
 /// The account side of the Velmora service: the signed-in profile and the ticket that links
 /// GitHub to an account that is already signed in. Connect time-out 15 s, no send or receive
 /// limit; any status outside 200 to 299 is a failure. A 401 to a request carrying a token is
-/// also announced through SessionEvents.
+/// also announced through SessionEvents; the restore at start-up meets one for a stale token,
+/// so a handler signs out only a session whose profile is loaded.
 class SessionClient {
 public:
     static ServiceTimeouts defaultTimeouts();
