@@ -436,6 +436,39 @@ private Q_SLOTS:
         QCOMPARE(rows.first().value(u"body"_s).toString(), QString(body).replace(u"''"_s, u"'"_s));
     }
 
+    void hugeStatementFailsClearly_data()
+    {
+        QTest::addColumn<DbType>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("mysql") << DbType::mysql << u"Split it into smaller statements"_s;
+        QTest::newRow("postgres") << DbType::postgres << QString(); // no such limit
+    }
+    void hugeStatementFailsClearly()
+    {
+        QFETCH(DbType, kind);
+        QFETCH(QString, error);
+        VELMORA_REQUIRE_DB_SERVER(server, kind);
+        const Test::ScratchDatabase scratch(server);
+        const auto client = DatabaseClient::of(scratch.settings);
+        setUp(scratch.settings, { u"CREATE TABLE big (id INT PRIMARY KEY, body TEXT)"_s });
+
+        // One 20 MB statement, in a transaction with a small one.
+        const QStringList statements {
+            u"INSERT INTO big VALUES (1, 'small')"_s,
+            u"INSERT INTO big VALUES (2, '%1')"_s.arg(QString(20'000'000, u'x')),
+        };
+        const ScriptResult result = Test::await(client->runStatements(statements, true));
+        const QueryRows rows = Test::await(client->query(u"SELECT id FROM big"_s));
+        if (error.isEmpty()) {
+            QVERIFY(result.ok());
+            QCOMPARE(rows.size(), 2);
+        } else {
+            QCOMPARE(result.applied(), 1);
+            QVERIFY2(result.failure()->error->contains(error), qPrintable(*result.failure()->error));
+            QCOMPARE(rows.size(), 0);
+        }
+    }
+
     void countsRowsOfOddlyNamedTables_data() { addKindRows(); }
     void countsRowsOfOddlyNamedTables()
     {

@@ -117,8 +117,14 @@ public:
             connection.command(QStringLiteral("START TRANSACTION"));
         ScriptResult result = Internal::runInOrder(
             statements, [&](const QString& statement) { return connection.run(statement); });
-        if (transaction)
-            connection.command(result.ok() ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+        if (transaction && result.ok()) {
+            connection.command(QStringLiteral("COMMIT"));
+        } else if (transaction) {
+            // When the failure took the connection with it, the server has rolled back already.
+            const std::optional<QString> failure = connection.run(QStringLiteral("ROLLBACK"));
+            if (failure && !connection.lost())
+                throw DatabaseException(failure->toStdString());
+        }
         return result;
     }
 
@@ -143,6 +149,11 @@ MySqlClient::MySqlClient(const DbSettings& settings)
 QString MySqlClient::quote(const QString& name) const
 {
     return driver().quote(name);
+}
+
+QStringList Internal::mysqlSchemaQueries()
+{
+    return { QString::fromLatin1(kColumnsSql), QString::fromLatin1(kForeignKeysSql) };
 }
 
 } // namespace Velmora

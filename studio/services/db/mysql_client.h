@@ -17,4 +17,10 @@ public:
     QString quote(const QString& name) const override;
 };
 
+namespace Internal {
+/// The catalog queries that readSchema runs: the columns query and the foreign keys query, each with one "?"
+/// for the database name.
+QStringList mysqlSchemaQueries();
+} // namespace Internal
+
 } // namespace Velmora

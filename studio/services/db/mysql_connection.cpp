@@ -110,6 +110,11 @@ QStringList columnNames(const MYSQL_FIELD* fields, unsigned int count)
     return columns;
 }
 
+QString megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / (1024 * 1024), 'f', 1);
+}
+
 QString statementError(MYSQL_STMT* statement)
 {
     return QString::fromUtf8(mysql_stmt_error(statement));
@@ -150,6 +155,12 @@ MySqlConnection MySqlConnection::open(const DbSettings& settings, bool selectDb)
     return connection;
 }
 
+bool MySqlConnection::lost() const
+{
+    const unsigned int code = mysql_errno(m_connection.get());
+    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST;
+}
+
 QString MySqlConnection::error() const
 {
     return QString::fromUtf8(mysql_error(m_connection.get()));
@@ -159,8 +170,21 @@ std::optional<QString> MySqlConnection::run(const QString& sql)
 {
     MYSQL* raw = m_connection.get();
     const QByteArray bytes = sql.toUtf8();
-    if (mysql_real_query(raw, bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0)
+    // A statement past the packet limit would make the server drop the connection, and with it
+    // the reason; it is refused here with one instead.
+    if (qsizetype(kMaxPacket) <= bytes.size())
+        return QStringLiteral("This statement is %1 MB, more than the %2 MB one MySQL statement may hold. "
+                              "Split it into smaller statements.")
+            .arg(megabytes(bytes.size()))
+            .arg(megabytes(kMaxPacket));
+    if (mysql_real_query(raw, bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0) {
+        if (lost() && bytes.size() > 1024 * 1024)
+            return error()
+                + QStringLiteral(
+                    ". The statement (%1 MB) may be larger than the server's max_allowed_packet setting.")
+                      .arg(megabytes(bytes.size()));
         return error();
+    }
     // Drop every answer (a SELECT or a procedure's result sets) so the connection stays usable.
     for (;;) {
         Result result(mysql_store_result(raw), &mysql_free_result);

@@ -25,6 +25,9 @@ public:
     /// Runs one statement and drops whatever it answers. Gives the server's error text when it
     /// failed.
     std::optional<QString> run(const QString& sql);
+    /// true when the last failure was the server going away (the server then rolls back what
+    /// was not committed).
+    bool lost() const;
     /// run that throws DatabaseException when the statement failed.
     void command(const QString& sql);
     /// The rows one statement answers. Throws DatabaseException when it failed.

@@ -13,13 +13,16 @@ using Internal::PgConnection;
 using Internal::textOf;
 
 // Fields by position: table_name, column_name, data_type, character_maximum_length,
-// numeric_precision, numeric_scale, is_nullable, column_default, is_identity.
+// numeric_precision, numeric_scale, is_nullable, column_default, is_identity. The base tables are
+// matched as a set: joined row by row with information_schema.tables, the planner walks every
+// column once per table, and 300 tables take seconds.
 constexpr auto kColumnsSql
     = "SELECT c.table_name, c.column_name, c.data_type, c.character_maximum_length, c.numeric_precision,"
       " c.numeric_scale, c.is_nullable, c.column_default, c.is_identity"
       " FROM information_schema.columns c"
-      " JOIN information_schema.tables t ON t.table_schema = c.table_schema AND t.table_name = c.table_name"
-      " WHERE c.table_schema = 'public' AND t.table_type = 'BASE TABLE'"
+      " WHERE c.table_schema = 'public' AND c.table_name IN (SELECT t.table_name FROM "
+      "information_schema.tables t"
+      " WHERE t.table_schema = 'public' AND t.table_type = 'BASE TABLE')"
       " ORDER BY c.table_name, c.ordinal_position";
 
 // Fields by position: constraint_type, table_name, column_name, foreign_table_name,
@@ -175,6 +178,11 @@ PostgresClient::PostgresClient(const DbSettings& settings)
 QString PostgresClient::quote(const QString& name) const
 {
     return driver().quote(name);
+}
+
+QStringList Internal::postgresSchemaQueries()
+{
+    return { QString::fromLatin1(kColumnsSql), QString::fromLatin1(kKeysSql) };
 }
 
 } // namespace Velmora

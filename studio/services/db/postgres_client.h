@@ -17,4 +17,9 @@ public:
     QString quote(const QString& name) const override;
 };
 
+namespace Internal {
+/// The catalog queries that readSchema runs: the columns query and the keys query.
+QStringList postgresSchemaQueries();
+} // namespace Internal
+
 } // namespace Velmora

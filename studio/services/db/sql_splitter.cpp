@@ -125,6 +125,8 @@ inline const Char* chars(QStringView text)
 QStringList splitSqlStatements(const QString& script)
 {
     QStringList statements;
+    // Large scripts would otherwise copy the list as it grows; untouched capacity costs nothing.
+    statements.reserve(script.size() / 64);
     const QStringView all(script);
     qsizetype start = 0;
     const auto take = [&](qsizetype end) {
