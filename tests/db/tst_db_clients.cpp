@@ -469,6 +469,30 @@ private Q_SLOTS:
         }
     }
 
+    void clientFileTransfersAreRefused_data()
+    {
+        QTest::addColumn<DbType>("kind");
+        QTest::addColumn<QString>("statement");
+        // The server may not read the studio's files; COPY from the client has no data to send.
+        QTest::newRow("mysql") << DbType::mysql << u"LOAD DATA LOCAL INFILE '/etc/hostname' INTO TABLE t"_s;
+        QTest::newRow("postgres") << DbType::postgres << u"COPY t FROM STDIN"_s;
+    }
+    void clientFileTransfersAreRefused()
+    {
+        QFETCH(DbType, kind);
+        QFETCH(QString, statement);
+        VELMORA_REQUIRE_DB_SERVER(server, kind);
+        const Test::ScratchDatabase scratch(server);
+        const auto client = DatabaseClient::of(scratch.settings);
+        setUp(scratch.settings, { u"CREATE TABLE t (name TEXT)"_s });
+
+        const ScriptResult result
+            = Test::await(client->runStatements({ statement, u"INSERT INTO t VALUES ('after')"_s }));
+        QCOMPARE(result.results.size(), 1);
+        QVERIFY(result.failure());
+        QCOMPARE(texts(Test::await(client->query(u"SELECT name FROM t"_s)), u"name"_s), QStringList());
+    }
+
     void countsRowsOfOddlyNamedTables_data() { addKindRows(); }
     void countsRowsOfOddlyNamedTables()
     {
