@@ -38,6 +38,11 @@ function(velmora_add_test name)
         QT_QPA_PLATFORM=offscreen
         VELMORA_TEST_SUPPORT_DIR=${VELMORA_TEST_SUPPORT_DIR}
         ${ARG_ENVIRONMENT})
+    # Tests that start the local Velmora service find the program here; building a test builds it.
+    if(TARGET velmora-service)
+        list(APPEND env VELMORA_SERVICE_BINARY=$<TARGET_FILE:velmora-service>)
+        add_dependencies(${target} velmora-service)
+    endif()
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${ARG_LABELS}")
 endfunction()
 
