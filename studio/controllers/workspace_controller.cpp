@@ -1,21 +1,509 @@
 #include "controllers/workspace_controller.h"
 
+#include "controllers/session_controller.h"
+#include "core/off_thread.h"
+#include "core/registry.h"
+#include "core/toasts.h"
+#include "io_utils.h"
+#include "navigator.h"
+#include "route_names.h"
+#include "services/scaffold/scaffold_exception.h"
+
+#include <QFile>
+#include <QPointer>
+
 namespace Velmora {
 
-WorkspaceController::WorkspaceController(VelmoraProject project, bool designOnOpen, bool seedOnApply, QObject* parent)
+namespace {
+constexpr qsizetype kScaffoldOutputShown = 600;
+
+QString lastCharacters(const QString& text, qsizetype count)
+{
+    return text.size() <= count ? text : text.right(count);
+}
+} // namespace
+
+/// Keeps the controller alive for the flow: close() deletes it only once no flow is running.
+class WorkspaceController::FlowScope {
+public:
+    explicit FlowScope(WorkspaceController* controller)
+        : m_controller(controller)
+    {
+        ++m_controller->m_flows;
+    }
+    ~FlowScope()
+    {
+        --m_controller->m_flows;
+        m_controller->flowEnded();
+    }
+    FlowScope(const FlowScope&) = delete;
+    FlowScope& operator=(const FlowScope&) = delete;
+
+private:
+    WorkspaceController* m_controller;
+};
+
+WorkspaceController::WorkspaceController(
+    VelmoraProject project, bool designOnOpen, bool seedOnApply, QObject* parent)
     : QObject(parent)
     , m_project(std::move(project))
+    , m_aiLog(m_project.folder)
     , m_designOnOpen(designOnOpen)
     , m_seedOnApply(seedOnApply)
-{
-}
+{ }
 
 WorkspaceController::~WorkspaceController() = default;
 
-void WorkspaceController::onInit() { }
+// Life cycle --------------------------------------------------------------------------------------
 
-void WorkspaceController::onReady() { }
+void WorkspaceController::onInit()
+{
+    if (m_project.tables.isEmpty() || !m_project.scaffolded)
+        setView(WorkspaceView::schema);
+    else if (!m_project.pages.isEmpty())
+        selectPage(m_project.pages.front().id);
+    else
+        setView(WorkspaceView::plan);
+}
 
-void WorkspaceController::onClose() { }
+void WorkspaceController::onReady()
+{
+    // Both run as flows of their own: each takes the busy label in turn.
+    [](QPointer<WorkspaceController> self) -> QCoro::Task<> {
+        if (self && self->m_designOnOpen && self->m_project.tables.isEmpty())
+            co_await self->askSchema(QString());
+        if (self && self->m_project.scaffolded && self->m_project.scaffoldVersion < kScaffoldVersion)
+            co_await self->upgradeScaffold();
+    }(this);
+}
+
+void WorkspaceController::onClose()
+{
+    m_closing = true;
+    if (m_ai)
+        m_ai->cancel();
+}
+
+void WorkspaceController::close()
+{
+    onClose();
+    m_deleteWhenIdle = true;
+    flowEnded();
+}
+
+void WorkspaceController::flowEnded()
+{
+    if (m_deleteWhenIdle && m_flows == 0)
+        deleteLater();
+}
+
+AiClient& WorkspaceController::ai()
+{
+    if (!m_ai) {
+        AiClient::Options options = m_aiOptions;
+        if (!options.sink) {
+            // The log outlives no one: appends are chained on its own future, not on us.
+            AiLog log = m_aiLog;
+            options.sink = [log](const AiCallRecord& record) mutable { log.append(record); };
+        }
+        m_ai = std::make_unique<AiClient>(std::move(options));
+    }
+    return *m_ai;
+}
+
+// Observable state --------------------------------------------------------------------------------
+
+#define VELMORA_SET(member, value, signal)                                                                   \
+    do {                                                                                                     \
+        if (member == value)                                                                                 \
+            return;                                                                                          \
+        member = value;                                                                                      \
+        Q_EMIT signal();                                                                                     \
+    } while (false)
+
+void WorkspaceController::setView(WorkspaceView view)
+{
+    VELMORA_SET(m_view, view, viewChanged);
+}
+void WorkspaceController::setSelectedPageId(std::optional<QString> id)
+{
+    VELMORA_SET(m_selectedPageId, id, selectedPageIdChanged);
+}
+void WorkspaceController::setSidebarOpen(bool open)
+{
+    VELMORA_SET(m_sidebarOpen, open, sidebarOpenChanged);
+}
+void WorkspaceController::setAssistantOpen(bool open)
+{
+    VELMORA_SET(m_assistantOpen, open, assistantOpenChanged);
+}
+void WorkspaceController::setBusy(const QString& label)
+{
+    VELMORA_SET(m_busy, label, busyChanged);
+}
+void WorkspaceController::setSqlDraft(const QString& sql)
+{
+    VELMORA_SET(m_sqlDraft, sql, sqlDraftChanged);
+}
+void WorkspaceController::setSqlSummary(const QString& summary)
+{
+    VELMORA_SET(m_sqlSummary, summary, sqlSummaryChanged);
+}
+void WorkspaceController::setLastApply(std::optional<ScriptResult> result)
+{
+    VELMORA_SET(m_lastApply, result, lastApplyChanged);
+}
+void WorkspaceController::setSchemaChange(std::optional<SchemaChange> change)
+{
+    VELMORA_SET(m_schemaChange, change, schemaChangeChanged);
+}
+void WorkspaceController::setPendingEdit(std::optional<PendingEdit> edit)
+{
+    VELMORA_SET(m_pendingEdit, edit, pendingEditChanged);
+}
+void WorkspaceController::setAppChange(std::optional<AppChange> change)
+{
+    VELMORA_SET(m_appChange, change, appChangeChanged);
+}
+void WorkspaceController::setSuggestions(QMap<QString, QList<PageSuggestion>> suggestions)
+{
+    VELMORA_SET(m_suggestions, suggestions, suggestionsChanged);
+}
+void WorkspaceController::setIdeasFor(std::optional<QString> pageId)
+{
+    VELMORA_SET(m_ideasFor, pageId, ideasForChanged);
+}
+void WorkspaceController::setBuildErrors(std::optional<BuildErrors> result)
+{
+    VELMORA_SET(m_buildErrors, result, buildErrorsChanged);
+}
+void WorkspaceController::setOpenedProblem(std::optional<Problem> problem)
+{
+    VELMORA_SET(m_openedProblem, problem, openedProblemChanged);
+}
+
+#undef VELMORA_SET
+
+void WorkspaceController::setRun(std::shared_ptr<BuildRun> run)
+{
+    if (m_run == run)
+        return;
+    m_run = std::move(run);
+    Q_EMIT runChanged();
+}
+
+void WorkspaceController::setChangeAccepted(const QString& path, bool accepted)
+{
+    if (!m_pendingEdit)
+        return;
+    for (FileChange& change : m_pendingEdit->changes) {
+        if (change.path == path && change.accepted != accepted) {
+            change.accepted = accepted;
+            Q_EMIT pendingEditChanged();
+        }
+    }
+}
+
+void WorkspaceController::setAppChangeStepTicked(int index, bool ticked)
+{
+    if (!m_appChange || index < 0 || index >= m_appChange->steps.size()
+        || m_appChange->steps[index].ticked == ticked)
+        return;
+    m_appChange->steps[index].ticked = ticked;
+    Q_EMIT appChangeChanged();
+}
+
+void WorkspaceController::bumpFilesRevision()
+{
+    ++m_filesRevision;
+    Q_EMIT filesRevisionChanged();
+}
+
+void WorkspaceController::bumpRevision()
+{
+    ++m_revision;
+    Q_EMIT revisionChanged();
+}
+
+// Stages ------------------------------------------------------------------------------------------
+
+PageSpec* WorkspaceController::selectedPage()
+{
+    return m_selectedPageId ? m_project.pageById(*m_selectedPageId) : nullptr;
+}
+
+StageState WorkspaceController::stageState(Stage stage) const
+{
+    switch (stage) {
+    case Stage::data:
+        return m_project.tables.isEmpty() ? StageState::todo : StageState::done;
+    case Stage::plan:
+        return m_project.pages.isEmpty() ? StageState::todo : StageState::done;
+    case Stage::build: {
+        if (m_project.pages.isEmpty())
+            return StageState::todo;
+        for (const PageSpec& page : m_project.pages) {
+            if (page.status != PageStatus::generated)
+                return StageState::todo;
+        }
+        return StageState::done;
+    }
+    case Stage::check:
+        if (!m_buildErrors)
+            return StageState::todo;
+        return m_buildErrors->hasErrors() || !m_buildErrors->problems.isEmpty() ? StageState::warn
+                                                                                : StageState::done;
+    case Stage::ship:
+        return StageState::todo;
+    }
+    return StageState::todo;
+}
+
+void WorkspaceController::goTo(Stage stage)
+{
+    switch (stage) {
+    case Stage::data:
+        showSchema();
+        break;
+    case Stage::plan:
+        showPlan();
+        break;
+    case Stage::build:
+        if (selectedPage())
+            selectPage(*m_selectedPageId);
+        else if (!m_project.pages.isEmpty())
+            selectPage(m_project.pages.front().id);
+        else
+            showPlan();
+        break;
+    case Stage::check:
+        showCheck();
+        break;
+    case Stage::ship:
+        showShip();
+        break;
+    }
+}
+
+void WorkspaceController::showCheck()
+{
+    setView(WorkspaceView::check);
+    if (!m_buildErrors)
+        checkForErrors(true);
+}
+
+void WorkspaceController::selectPage(const QString& id)
+{
+    setSelectedPageId(id);
+    setView(WorkspaceView::page);
+}
+
+QCoro::Task<> WorkspaceController::retryRun()
+{
+    const BuildRun::Retry retry = m_run ? m_run->retry : BuildRun::Retry();
+    setRun(nullptr);
+    if (retry)
+        co_await retry();
+}
+
+// Files -------------------------------------------------------------------------------------------
+
+QString WorkspaceController::readFile(const QString& path) const
+{
+    if (!VelmoraProject::isSafeRelativePath(path))
+        return {};
+    QFile file(m_project.resolve(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QCoro::Task<> WorkspaceController::saveFile(QString path, QString text)
+{
+    const QString file = m_project.resolve(path);
+    auto write = [file, text] { writeFileAtomically(file, text); };
+    QPointer<WorkspaceController> self(this);
+    co_await offThread(std::move(write));
+    if (!self)
+        co_return;
+    m_project.updatedAt = Timestamp::now();
+    co_await _save();
+}
+
+QCoro::Task<> WorkspaceController::afterCodeChange()
+{
+    QPointer<WorkspaceController> self(this);
+    co_await hotReload(true);
+    if (self)
+        co_await checkForErrors(true);
+}
+
+// Flows filled in by their own parts of the workspace ----------------------------------------------
+
+QCoro::Task<> WorkspaceController::askSchema(QString)
+{
+    co_return;
+}
+
+QCoro::Task<> WorkspaceController::upgradeScaffold()
+{
+    co_return;
+}
+
+QCoro::Task<> WorkspaceController::hotReload(bool)
+{
+    co_return;
+}
+
+QCoro::Task<std::optional<BuildErrors>> WorkspaceController::checkForErrors(bool)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<> WorkspaceController::_rewriteRouter()
+{
+    co_return;
+}
+
+// The machinery -----------------------------------------------------------------------------------
+
+void WorkspaceController::recordFailure(const QString& title, const QString& detail)
+{
+    if (!m_run || m_run->ended() || m_run->error)
+        return;
+    const QString trimmed = detail.trimmed();
+    m_run->error = trimmed.isEmpty() ? title : title + QStringLiteral("\n\n") + trimmed;
+    Q_EMIT runChanged();
+}
+
+void WorkspaceController::showFailure(const QString& label, std::exception_ptr error)
+{
+    QString title = label;
+    QString detail;
+    try {
+        std::rethrow_exception(error);
+    } catch (const AiException& e) {
+        if (e.unauthorized()) {
+            if (auto* session = Registry::find<SessionController>())
+                session->signOut();
+            Navigator::instance().offAllNamed(Routes::login);
+        }
+        detail = e.message();
+    } catch (const ScaffoldException& e) {
+        title = e.message();
+        detail = lastCharacters(e.output(), kScaffoldOutputShown);
+    } catch (const std::exception& e) {
+        detail = QString::fromUtf8(e.what());
+    } catch (...) {
+        detail = tr("Something went wrong.");
+    }
+    Toasts::error(title, detail);
+    recordFailure(title, detail);
+}
+
+QCoro::Task<bool> WorkspaceController::_guard(QString label, Action action)
+{
+    if (!m_busy.isEmpty()) {
+        Toasts::info(QStringLiteral("Please wait: ") + m_busy);
+        co_return false;
+    }
+    FlowScope flow(this);
+    setBusy(label);
+    std::exception_ptr error;
+    try {
+        co_await action();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // A workspace that is closing shows nothing more: its screens are gone.
+    if (error && !m_closing)
+        showFailure(label, error);
+    setBusy(QString());
+    co_return !error;
+}
+
+QCoro::Task<> WorkspaceController::_tracked(
+    QString title, QList<RunStep> steps, Action action, BuildRun::Retry retry)
+{
+    if (!m_busy.isEmpty()) {
+        Toasts::info(QStringLiteral("Please wait: ") + m_busy);
+        co_return;
+    }
+    FlowScope flow(this);
+    const auto run = std::make_shared<BuildRun>(std::move(title), steps, std::move(retry));
+    setRun(run);
+
+    std::exception_ptr error;
+    try {
+        co_await action();
+    } catch (...) {
+        error = std::current_exception();
+    }
+
+    if (m_run == run) {
+        for (const QString& id : std::as_const(run->pages)) {
+            const PageSpec* page = m_project.pageById(id);
+            if (page && page->status == PageStatus::failed) {
+                run->mark(RunStep::pages, RunStepState::failed);
+                break;
+            }
+        }
+        if (!run->anyFailed() && !run->error) {
+            setRun(nullptr);
+        } else {
+            run->finishedAt = Timestamp::now();
+            Q_EMIT runChanged();
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QCoro::Task<> WorkspaceController::_step(RunStep step, Action action)
+{
+    _mark(step, RunStepState::active);
+    try {
+        co_await action();
+    } catch (...) {
+        _mark(step, RunStepState::failed);
+        throw;
+    }
+    _mark(step, RunStepState::done);
+}
+
+void WorkspaceController::_mark(RunStep step, RunStepState state)
+{
+    if (!m_run || !m_run->has(step) || m_run->state(step) == state)
+        return;
+    m_run->mark(step, state);
+    Q_EMIT runChanged();
+}
+
+void WorkspaceController::_say(const QString& id, const QString& text, bool fromUser)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    m_messages.append({ id, fromUser, trimmed });
+    Q_EMIT messagesChanged();
+}
+
+QCoro::Task<> WorkspaceController::_save()
+{
+    QPointer<WorkspaceController> self(this);
+    co_await m_project.save();
+    if (self)
+        bumpRevision();
+}
+
+QCoro::Task<> WorkspaceController::_persist()
+{
+    FlowScope flow(this);
+    // Behind every earlier persist; the turn passes on whatever happens to this one.
+    const SerialQueue::Turn turn = co_await m_persistChain.turn();
+    if (m_project.scaffolded)
+        co_await _rewriteRouter();
+    co_await _save();
+}
 
 } // namespace Velmora

@@ -472,7 +472,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("options");
         QTest::addColumn<QString>("asked");
-        QTest::newRow("email only") << QByteArray(R"({})") << "email";
+        QTest::newRow("email, and a required username") << QByteArray(R"({})") << "email username";
         QTest::newRow("phone keeps a required username")
             << QByteArray(R"({"loginWith": ["phone"]})") << "username phone";
         QTest::newRow("reset needs a channel")

@@ -1,0 +1,476 @@
+#include "controllers/session_controller.h"
+#include "controllers/workspace_controller.h"
+#include "core/registry.h"
+#include "core/toasts.h"
+#include "navigator.h"
+#include "route_names.h"
+#include "scripted_http_server.h"
+#include "services/scaffold/scaffold_exception.h"
+#include "test_support.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <qcoro/qcorosignal.h>
+
+using namespace Velmora;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// A gate the test opens to let a waiting action go on.
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    void open()
+    {
+        m_open = true;
+        Q_EMIT opened();
+    }
+    QCoro::Task<> wait()
+    {
+        if (!m_open)
+            co_await qCoro(this, &Gate::opened);
+    }
+Q_SIGNALS:
+    void opened();
+
+private:
+    bool m_open = false;
+};
+
+/// Records what the workspace told the user and how its tracked run moved.
+class Recorder : public QObject {
+    Q_OBJECT
+public:
+    explicit Recorder(WorkspaceController& workspace)
+        : m_workspace(workspace)
+    {
+        connect(&Toasts::instance(), &Toasts::posted, this,
+            [this](Toasts::Kind kind, const QString& title, const QString& text) {
+                log << enumKey(kind) + u": "_s + title + (text.isEmpty() ? QString() : u" | "_s + text);
+            });
+        connect(&workspace, &WorkspaceController::runChanged, this, &Recorder::recordRun);
+    }
+
+    QStringList log;
+
+private:
+    static QString enumKey(Toasts::Kind kind)
+    {
+        return kind == Toasts::Kind::info   ? u"info"_s
+            : kind == Toasts::Kind::success ? u"success"_s
+                                            : u"error"_s;
+    }
+    void recordRun()
+    {
+        const auto& run = m_workspace.run();
+        if (!run) {
+            log << u"run: none"_s;
+            return;
+        }
+        QStringList steps;
+        for (const auto& [step, state] : run->steps)
+            steps << enumName(step) + u'=' + enumName(state);
+        QString line = u"run: "_s + run->title + u" ["_s + steps.join(u", "_s) + u']';
+        if (run->error)
+            line += u" error="_s + run->error->replace(u'\n', u'/');
+        if (run->ended())
+            line += u" ended"_s;
+        if (log.isEmpty() || log.last() != line)
+            log << line;
+    }
+    WorkspaceController& m_workspace;
+};
+
+/// A workspace whose later flows only say that they ran.
+class ProbeWorkspace : public WorkspaceController {
+public:
+    using WorkspaceController::WorkspaceController;
+    QStringList calls;
+    std::function<QCoro::Task<>()> router = []() -> QCoro::Task<> { co_return; };
+
+    QCoro::Task<> askSchema(QString instruction) override
+    {
+        calls << u"askSchema(%1)"_s.arg(instruction);
+        co_return;
+    }
+    QCoro::Task<> upgradeScaffold() override
+    {
+        calls << u"upgradeScaffold"_s;
+        co_return;
+    }
+
+protected:
+    QCoro::Task<> _rewriteRouter() override { co_await router(); }
+};
+
+PageSpec page(const char* id, PageStatus status = PageStatus::planned)
+{
+    PageSpec p;
+    p.id = QString::fromLatin1(id);
+    p.title = p.id;
+    p.status = status;
+    return p;
+}
+
+VelmoraProject projectIn(const QString& folder)
+{
+    VelmoraProject p = VelmoraProject::create(folder);
+    p.name = u"Shop"_s;
+    return p;
+}
+
+TableInfo table(const char* name)
+{
+    return { QString::fromLatin1(name), {} };
+}
+
+} // namespace
+
+class WorkspaceControllerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_stores = std::make_unique<Test::IsolatedStores>();
+        m_dir = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup()
+    {
+        Registry::clear();
+        m_stores.reset();
+    }
+
+    void choosesTheFirstView_data()
+    {
+        QTest::addColumn<bool>("tables");
+        QTest::addColumn<bool>("scaffolded");
+        QTest::addColumn<bool>("pages");
+        QTest::addColumn<QString>("view");
+        QTest::newRow("new project") << false << false << false << "schema";
+        QTest::newRow("tables, no base app") << true << false << true << "schema";
+        QTest::newRow("built, no pages") << true << true << false << "plan";
+        QTest::newRow("built with pages") << true << true << true << "page";
+    }
+    void choosesTheFirstView()
+    {
+        QFETCH(bool, tables);
+        QFETCH(bool, scaffolded);
+        QFETCH(bool, pages);
+        QFETCH(QString, view);
+        VelmoraProject p = projectIn(m_dir->path());
+        if (tables)
+            p.tables = { table("users") };
+        p.scaffolded = scaffolded;
+        if (pages)
+            p.pages = { page("orders"), page("customers") };
+        WorkspaceController workspace(p);
+        workspace.onInit();
+        QCOMPARE(enumName(workspace.view()), view);
+        QCOMPARE(workspace.selectedPageId(),
+            pages && view == u"page" ? std::optional<QString>(u"orders"_s) : std::nullopt);
+    }
+
+    void designsAndUpgradesWhenReady_data()
+    {
+        QTest::addColumn<bool>("design");
+        QTest::addColumn<bool>("tables");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("new project designs at once")
+            << true << false << 0 << QStringList { u"askSchema()"_s };
+        QTest::newRow("no design asked") << false << false << 0 << QStringList {};
+        QTest::newRow("tables already there") << true << true << 0 << QStringList {};
+        QTest::newRow("version 18 upgrades") << false << true << 18 << QStringList { u"upgradeScaffold"_s };
+        QTest::newRow("version 19 is current") << false << true << 19 << QStringList {};
+    }
+    void designsAndUpgradesWhenReady()
+    {
+        QFETCH(bool, design);
+        QFETCH(bool, tables);
+        QFETCH(int, version);
+        QFETCH(QStringList, calls);
+        VelmoraProject p = projectIn(m_dir->path());
+        if (tables)
+            p.tables = { table("users") };
+        p.scaffolded = version > 0;
+        p.scaffoldVersion = version;
+        ProbeWorkspace workspace(p, design);
+        workspace.onInit();
+        workspace.onReady();
+        QCOMPARE(workspace.calls, calls);
+    }
+
+    void decidesStageStates()
+    {
+        VelmoraProject p = projectIn(m_dir->path());
+        WorkspaceController workspace(p);
+        const auto states = [&] {
+            QStringList out;
+            for (Stage stage : enumValues<Stage>())
+                out << enumName(workspace.stageState(stage));
+            return out.join(u' ');
+        };
+        QCOMPARE(states(), u"todo todo todo todo todo");
+        workspace.project().tables = { table("users") };
+        workspace.project().pages
+            = { page("orders", PageStatus::generated), page("items", PageStatus::generating) };
+        QCOMPARE(states(), u"done done todo todo todo");
+        workspace.project().pages[1].status = PageStatus::failed;
+        QCOMPARE(states(), u"done done todo todo todo");
+        workspace.project().pages[1].status = PageStatus::generated;
+        workspace.setBuildErrors(BuildErrors {});
+        QCOMPARE(states(), u"done done done done todo");
+        workspace.setBuildErrors(
+            BuildErrors { {}, {}, { Problem { u"unused import"_s, u"app/lib/main.dart"_s, 3, 1, false } } });
+        QCOMPARE(states(), u"done done done warn todo");
+        workspace.setBuildErrors(BuildErrors { {}, u"node crashed"_s, {} });
+        QCOMPARE(states(), u"done done done warn todo");
+    }
+
+    void movesBetweenStages()
+    {
+        VelmoraProject p = projectIn(m_dir->path());
+        p.pages = { page("orders"), page("customers") };
+        WorkspaceController workspace(p);
+        workspace.goTo(Stage::build);
+        QCOMPARE(workspace.selectedPageId(), u"orders"_s);
+        workspace.selectPage(u"customers"_s);
+        workspace.goTo(Stage::plan);
+        QCOMPARE(workspace.view(), WorkspaceView::plan);
+        QCOMPARE(workspace.currentStage(), Stage::plan);
+        workspace.goTo(Stage::build);
+        QCOMPARE(workspace.selectedPage()->id, u"customers");
+        workspace.setViewBeforeTerminal(WorkspaceView::page);
+        workspace.setView(WorkspaceView::terminal);
+        QCOMPARE(workspace.currentStage(), std::nullopt);
+        QCOMPARE(workspace.stageView(), WorkspaceView::page);
+        workspace.project().pages.clear();
+        workspace.setSelectedPageId(std::nullopt);
+        workspace.goTo(Stage::build);
+        QCOMPARE(workspace.view(), WorkspaceView::plan);
+        workspace.toggleSidebar();
+        workspace.toggleAssistant();
+        QVERIFY(!workspace.sidebarOpen() && !workspace.assistantOpen());
+    }
+
+    void refusesASecondActionWhileBusy()
+    {
+        WorkspaceController workspace(projectIn(m_dir->path()));
+        Recorder recorder(workspace);
+        Gate gate;
+        QStringList ran;
+        WorkspaceController::Action first = [&]() -> QCoro::Task<> {
+            ran << u"first"_s;
+            co_await gate.wait();
+        };
+        WorkspaceController::Action second = [&]() -> QCoro::Task<> {
+            ran << u"second"_s;
+            co_return;
+        };
+        QCoro::Task<bool> running = workspace._guard(u"Planning Shop"_s, first);
+        QCOMPARE(workspace.busy(), u"Planning Shop");
+        QVERIFY(workspace.isBusy());
+        QCOMPARE(Test::await(workspace._guard(u"Writing orders"_s, second)), false);
+        Test::await(workspace._tracked(u"Writing the pages"_s, { RunStep::pages }, second));
+        gate.open();
+        QCOMPARE(Test::await(std::move(running)), true);
+        QCOMPARE(workspace.busy(), QString());
+        QCOMPARE(ran, QStringList { u"first"_s });
+        QCOMPARE(recorder.log,
+            (QStringList { u"info: Please wait: Planning Shop"_s, u"info: Please wait: Planning Shop"_s }));
+    }
+
+    void signsOutWhenTheAiSaysTheSessionIsOver()
+    {
+        Test::ScriptedHttpServer server;
+        server.enqueue(Test::ScriptedAnswer::reply(
+            401, R"({"success": false, "message": "Your session is no longer valid."})"));
+
+        SessionController session;
+        Registry::put(&session);
+        Navigator& navigator = Navigator::instance();
+        navigator.setRoutes({ RouteSpec { Routes::login, {}, {} }, RouteSpec { Routes::workspace, {}, {} } });
+        QVERIFY(navigator.offAllNamed(Routes::workspace));
+
+        VelmoraProject p = projectIn(m_dir->path());
+        WorkspaceController workspace(p);
+        AiClient::Options options;
+        options.baseUrl = server.baseUrl();
+        options.token = []() -> QCoro::Task<QString> { co_return u"expired-token"_s; };
+        workspace.setAiOptions(options);
+        Recorder recorder(workspace);
+
+        WorkspaceController::Action plan = [&]() -> QCoro::Task<> {
+            co_await workspace._step(RunStep::plan,
+                [&]() -> QCoro::Task<> { co_await workspace.ai().appPlan(workspace.project()); });
+        };
+        WorkspaceController::Action guarded
+            = [&]() -> QCoro::Task<> { co_await workspace._guard(u"Planning the pages"_s, plan); };
+        Test::await(workspace._tracked(u"Planning Shop"_s, { RunStep::plan }, guarded));
+
+        QCOMPARE(navigator.currentRoute(), Routes::login);
+        QVERIFY(!session.isSignedIn());
+        QCOMPARE(recorder.log,
+            (QStringList { u"run: Planning Shop [plan=waiting]"_s, u"run: Planning Shop [plan=active]"_s,
+                u"run: Planning Shop [plan=failed]"_s,
+                u"error: Planning the pages | Your session is no longer valid."_s,
+                u"run: Planning Shop [plan=failed] error=Planning the pages//Your session is no longer valid."_s,
+                u"run: Planning Shop [plan=failed] error=Planning the pages//Your session is no longer valid. ended"_s }));
+        navigator.reset();
+    }
+
+    void runDisappearsWhenEveryStepIsDone()
+    {
+        WorkspaceController workspace(projectIn(m_dir->path()));
+        Recorder recorder(workspace);
+        WorkspaceController::Action noop = []() -> QCoro::Task<> { co_return; };
+        WorkspaceController::Action steps = [&]() -> QCoro::Task<> {
+            co_await workspace._guard(u"Writing the pages"_s, [&]() -> QCoro::Task<> {
+                co_await workspace._step(RunStep::pages, noop);
+                co_await workspace._step(RunStep::check, noop);
+            });
+        };
+        Test::await(workspace._tracked(u"Writing the pages"_s, { RunStep::pages, RunStep::check }, steps));
+        QCOMPARE(workspace.run(), nullptr);
+        QCOMPARE(recorder.log,
+            (QStringList { u"run: Writing the pages [pages=waiting, check=waiting]"_s,
+                u"run: Writing the pages [pages=active, check=waiting]"_s,
+                u"run: Writing the pages [pages=done, check=waiting]"_s,
+                u"run: Writing the pages [pages=done, check=active]"_s,
+                u"run: Writing the pages [pages=done, check=done]"_s, u"run: none"_s }));
+    }
+
+    void runWithAFailedPageStays()
+    {
+        VelmoraProject p = projectIn(m_dir->path());
+        p.pages = { page("orders"), page("items") };
+        WorkspaceController workspace(p);
+        Recorder recorder(workspace);
+        bool retried = false;
+        BuildRun::Retry retry = [&]() -> QCoro::Task<> {
+            retried = true;
+            co_return;
+        };
+        WorkspaceController::Action write = [&]() -> QCoro::Task<> {
+            workspace.run()->pages = { u"orders"_s, u"items"_s };
+            co_await workspace._step(RunStep::pages, [&]() -> QCoro::Task<> {
+                workspace.project().pages[0].status = PageStatus::generated;
+                workspace.project().pages[1].status = PageStatus::failed;
+                co_return;
+            });
+        };
+        Test::await(workspace._tracked(u"Writing the pages"_s, { RunStep::pages }, write, retry));
+        QVERIFY(workspace.run());
+        QVERIFY(workspace.run()->ended());
+        QCOMPARE(workspace.run()->state(RunStep::pages), RunStepState::failed);
+        QCOMPARE(recorder.log.last(), u"run: Writing the pages [pages=failed] ended"_s);
+
+        Test::await(workspace.retryRun());
+        QVERIFY(retried);
+        QCOMPARE(workspace.run(), nullptr);
+    }
+
+    void scaffoldFailureShowsTheEndOfTheOutput()
+    {
+        WorkspaceController workspace(projectIn(m_dir->path()));
+        Recorder recorder(workspace);
+        const QString output = QString(700, u'x') + u"npm ERR! missing script"_s;
+        WorkspaceController::Action build = [&]() -> QCoro::Task<> {
+            throw ScaffoldException(u"npm install failed. Is Node.js installed?"_s, output);
+            co_return;
+        };
+        QVERIFY(!Test::await(workspace._guard(u"Building Shop"_s, build)));
+        QCOMPARE(recorder.log.size(), 1);
+        QCOMPARE(
+            recorder.log[0], u"error: npm install failed. Is Node.js installed? | "_s + output.right(600));
+
+        WorkspaceController::Action other = []() -> QCoro::Task<> {
+            throw std::runtime_error("Could not write /p/velmora.json: No space left on device.");
+            co_return;
+        };
+        Test::await(workspace._guard(u"Saving"_s, other));
+        QCOMPARE(
+            recorder.log[1], u"error: Saving | Could not write /p/velmora.json: No space left on device."_s);
+        QCOMPARE(workspace.busy(), QString());
+    }
+
+    void persistsOneAfterAnother()
+    {
+        ProbeWorkspace workspace(projectIn(m_dir->path()));
+        workspace.project().scaffolded = true;
+        QStringList order;
+        Gate gate;
+        int calls = 0;
+        workspace.router = [&]() -> QCoro::Task<> {
+            const int mine = ++calls;
+            order << u"router %1 starts"_s.arg(mine);
+            if (mine == 1)
+                co_await gate.wait(); // the first holds the chain
+            if (mine == 2) {
+                order << u"router 2 fails"_s;
+                throw std::runtime_error("router 2 failed");
+            }
+            order << u"router %1 ends"_s.arg(mine);
+        };
+        QSignalSpy saves(&workspace, &WorkspaceController::revisionChanged);
+        QCoro::Task<> first = workspace._persist();
+        QCoro::Task<> second = workspace._persist();
+        QCoro::Task<> third = workspace._persist();
+        QCOMPARE(order, QStringList { u"router 1 starts"_s });
+        gate.open();
+        Test::await(std::move(first));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, Test::await(std::move(second)));
+        Test::await(std::move(third));
+        QCOMPARE(order,
+            (QStringList { u"router 1 starts"_s, u"router 1 ends"_s, u"router 2 starts"_s,
+                u"router 2 fails"_s, u"router 3 starts"_s, u"router 3 ends"_s }));
+        QCOMPARE(saves.size(), 2); // the failed persist did not save
+        QVERIFY(QFile::exists(workspace.project().projectFile()));
+    }
+
+    void readsAndSavesFiles()
+    {
+        WorkspaceController workspace(projectIn(m_dir->path()));
+        QCOMPARE(workspace.readFile(u"api/src/routes/orders.js"_s), QString());
+        const Timestamp before = workspace.project().updatedAt;
+        Test::await(workspace.saveFile(u"api/src/routes/orders.js"_s, u"export default 1;\n"_s));
+        QCOMPARE(workspace.readFile(u"api/src/routes/orders.js"_s), u"export default 1;\n");
+        QVERIFY(workspace.project().updatedAt > before);
+        QCOMPARE(workspace.revision(), 1);
+        QCOMPARE(workspace.readFile(u"../outside.txt"_s), QString());
+        QVERIFY_THROWS_EXCEPTION(
+            ProjectException, Test::await(workspace.saveFile(u"../outside.txt"_s, u"x"_s)));
+    }
+
+    void saysOnlyWhatIsNotBlank()
+    {
+        WorkspaceController workspace(projectIn(m_dir->path()));
+        workspace._say(u"schema"_s, u"  Add a phone column  "_s, true);
+        workspace._say(u"schema"_s, u" \n "_s);
+        QCOMPARE(workspace.messages(),
+            (QList<AssistantMessage> { { u"schema"_s, true, u"Add a phone column"_s } }));
+    }
+
+    void closeWaitsForRunningFlows()
+    {
+        auto* workspace = new WorkspaceController(projectIn(m_dir->path()));
+        QPointer<WorkspaceController> alive(workspace);
+        Gate gate;
+        WorkspaceController::Action slow = [&]() -> QCoro::Task<> { co_await gate.wait(); };
+        QCoro::Task<bool> running = workspace->_guard(u"Writing"_s, slow);
+        workspace->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(alive);
+        gate.open();
+        QVERIFY(Test::await(std::move(running)));
+        QTRY_VERIFY(!alive);
+    }
+
+private:
+    std::unique_ptr<Test::IsolatedStores> m_stores;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+QTEST_GUILESS_MAIN(WorkspaceControllerTest)
+#include "tst_workspace_controller.moc"
