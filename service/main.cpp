@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -57,6 +58,18 @@ void logLine(const QString& line)
             + QLatin1Char('\n'));
 }
 
+QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
+
+/// Qt HttpServer's debug output prints whole requests, Authorization headers included: it stays
+/// off whatever logging rules the environment sets.
+void quietHttpServer(QLoggingCategory* category)
+{
+    if (g_previousFilter)
+        g_previousFilter(category);
+    if (qstrncmp(category->categoryName(), "qt.httpserver", 13) == 0)
+        category->setEnabled(QtDebugMsg, false);
+}
+
 int issueToken(const Command& command)
 {
     try {
@@ -74,6 +87,7 @@ int issueToken(const Command& command)
 
 int main(int argc, char** argv)
 {
+    g_previousFilter = QLoggingCategory::installFilter(quietHttpServer);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-service"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_SERVICE_VERSION));
