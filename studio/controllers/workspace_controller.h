@@ -155,6 +155,17 @@ public:
     /// After code changed: a quiet hot reload of a running app, then a quiet build check.
     QCoro::Task<> afterCodeChange();
 
+    // The development database.
+    /// A new client for the project's current settings.
+    std::unique_ptr<DatabaseClient> db() const { return DatabaseClient::of(m_project.db); }
+    /// Creates the database when missing, reads its tables into the project, finds the accounts
+    /// table and saves; a built app gets the files that follow the schema rewritten.
+    QCoro::Task<> _readSchema();
+    /// `_readSchema` under the busy guard.
+    QCoro::Task<> reloadSchema();
+    /// The row count of each of the project's tables; -1 for a table whose count failed.
+    QCoro::Task<QMap<QString, qint64>> tableRowCounts();
+
     // Flows that other parts of the workspace fill in.
     /// Asks the AI to design (or change) the tables.
     virtual QCoro::Task<> askSchema(QString instruction);
@@ -210,6 +221,9 @@ Q_SIGNALS:
 protected:
     /// Rewrites the generated app's router from the page plan.
     virtual QCoro::Task<> _rewriteRouter();
+    /// Rewrites what a built app derives from the schema: the API's environment file, its
+    /// models and the sign-in options.
+    virtual QCoro::Task<> _writeSchemaFiles();
 
 private:
     /// Counts a flow in flight, so close() can wait for it.
