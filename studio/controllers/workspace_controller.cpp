@@ -382,11 +382,6 @@ QCoro::Task<> WorkspaceController::upgradeScaffold()
     co_return;
 }
 
-QCoro::Task<> WorkspaceController::hotReload(bool)
-{
-    co_return;
-}
-
 QCoro::Task<std::optional<BuildErrors>> WorkspaceController::checkForErrors(bool)
 {
     co_return std::nullopt;
