@@ -37,6 +37,7 @@ function(velmora_add_test name)
     set(env
         QT_QPA_PLATFORM=offscreen
         VELMORA_TEST_SUPPORT_DIR=${VELMORA_TEST_SUPPORT_DIR}
+        LSAN_OPTIONS=suppressions=${VELMORA_TEST_SUPPORT_DIR}/lsan.supp:print_suppressions=0
         ${ARG_ENVIRONMENT})
     # Tests that start the local Velmora service find the program here; building a test builds it.
     if(TARGET velmora-service)

@@ -338,6 +338,38 @@ QCoro::Task<> WorkspaceController::afterCodeChange()
         co_await checkForErrors(true);
 }
 
+// The development database ---------------------------------------------------------------------
+
+QCoro::Task<> WorkspaceController::_readSchema()
+{
+    QPointer<WorkspaceController> self(this);
+    co_await db()->createDatabaseIfMissing();
+    if (!self)
+        co_return;
+    QList<TableInfo> tables = co_await db()->readSchema();
+    if (!self)
+        co_return;
+    m_project.tables = std::move(tables);
+    m_project.auth = AuthInfo::resolve(m_project.tables, m_designedAuth ? m_designedAuth : m_project.auth);
+    co_await _save();
+    if (self && m_project.scaffolded)
+        co_await _writeSchemaFiles();
+}
+
+QCoro::Task<> WorkspaceController::reloadSchema()
+{
+    Action read = [this]() -> QCoro::Task<> { co_await _readSchema(); };
+    co_await _guard(QStringLiteral("Reading the database"), read);
+}
+
+QCoro::Task<QMap<QString, qint64>> WorkspaceController::tableRowCounts()
+{
+    QStringList names;
+    for (const TableInfo& table : std::as_const(m_project.tables))
+        names << table.name;
+    co_return co_await db()->rowCounts(names);
+}
+
 // Flows filled in by their own parts of the workspace ----------------------------------------------
 
 QCoro::Task<> WorkspaceController::askSchema(QString)
@@ -350,17 +382,17 @@ QCoro::Task<> WorkspaceController::upgradeScaffold()
     co_return;
 }
 
-QCoro::Task<> WorkspaceController::hotReload(bool)
-{
-    co_return;
-}
-
 QCoro::Task<std::optional<BuildErrors>> WorkspaceController::checkForErrors(bool)
 {
     co_return std::nullopt;
 }
 
 QCoro::Task<> WorkspaceController::_rewriteRouter()
+{
+    co_return;
+}
+
+QCoro::Task<> WorkspaceController::_writeSchemaFiles()
 {
     co_return;
 }

@@ -155,13 +155,41 @@ public:
     /// After code changed: a quiet hot reload of a running app, then a quiet build check.
     QCoro::Task<> afterCodeChange();
 
+    // The development database.
+    /// A new client for the project's current settings.
+    std::unique_ptr<DatabaseClient> db() const { return DatabaseClient::of(m_project.db); }
+    /// Creates the database when missing, reads its tables into the project, finds the accounts
+    /// table and saves; a built app gets the files that follow the schema rewritten.
+    QCoro::Task<> _readSchema();
+    /// `_readSchema` under the busy guard.
+    QCoro::Task<> reloadSchema();
+    /// The row count of each of the project's tables; -1 for a table whose count failed.
+    QCoro::Task<QMap<QString, qint64>> tableRowCounts();
+
+    // Running the generated app and API in the studio's terminals (workspace_runs.cpp).
+    /// Runs the app on a device; with `apiUrl` it talks to that API instead of the local one.
+    QCoro::Task<> runApp(QString deviceId, std::optional<QString> apiUrl = std::nullopt);
+    /// Runs the API (installing its packages first when they are missing).
+    QCoro::Task<> runApi();
+    QCoro::Task<> stopApp();
+    QCoro::Task<> stopApi();
+    /// Moves the API to another port, restarting a running API and reloading a running app.
+    QCoro::Task<> changeApiPort(int port);
+    bool appRunning() const;
+    bool apiRunning() const;
+    /// Shows the terminal in the main area, on the given session when there is one.
+    void showTerminal(std::optional<QString> session = std::nullopt);
+    /// Returns to the view the terminal replaced.
+    void hideTerminal();
+    void toggleTerminal();
+
     // Flows that other parts of the workspace fill in.
     /// Asks the AI to design (or change) the tables.
     virtual QCoro::Task<> askSchema(QString instruction);
     /// Brings an older generated app up to the current scaffold version.
     virtual QCoro::Task<> upgradeScaffold();
-    /// Hot-reloads a running app.
-    virtual QCoro::Task<> hotReload(bool quiet);
+    /// Hot-reloads a running app; unless quiet, says whether it could.
+    virtual QCoro::Task<> hotReload(bool quiet = false);
     /// Checks the generated app for errors; none when the check did not run.
     virtual QCoro::Task<std::optional<BuildErrors>> checkForErrors(bool quiet);
 
@@ -210,6 +238,9 @@ Q_SIGNALS:
 protected:
     /// Rewrites the generated app's router from the page plan.
     virtual QCoro::Task<> _rewriteRouter();
+    /// Rewrites what a built app derives from the schema: the API's environment file, its
+    /// models and the sign-in options.
+    virtual QCoro::Task<> _writeSchemaFiles();
 
 private:
     /// Counts a flow in flight, so close() can wait for it.

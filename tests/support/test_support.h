@@ -72,11 +72,14 @@ std::optional<QUrl> serverAddress(const char* variable);
 } // namespace Velmora::Test
 
 /// Skips or fails (under scripts/test) when the server is missing; else declares `url`.
+/// `variable` may be a literal or any `const char*`.
 #define VELMORA_REQUIRE_SERVER(url, variable)                                                                \
     const auto url##_opt = ::Velmora::Test::serverAddress(variable);                                         \
     if (!url##_opt) {                                                                                        \
+        const QByteArray url##_why                                                                           \
+            = QByteArray(variable) + " is not set: scripts/test starts the test servers.";                   \
         if (qEnvironmentVariableIsSet("VELMORA_REQUIRE_SERVERS"))                                            \
-            QFAIL(variable " is not set: scripts/test starts the test servers.");                            \
-        QSKIP(variable " is not set: run scripts/test to start the test servers.");                          \
+            QFAIL(url##_why.constData());                                                                    \
+        QSKIP(url##_why.constData());                                                                        \
     }                                                                                                        \
     const QUrl url = *url##_opt
