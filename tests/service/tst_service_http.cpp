@@ -481,11 +481,13 @@ void TestServiceHttp::stopsCleanlyOnSigterm()
     // a slow answer is in flight when SIGTERM comes: it is cut short and still delivered
     Answer inFlight;
     bool done = false;
-    auto pending = [&]() -> QCoro::Task<> {
+    // the lambda outlives its coroutine, which reaches its captures through it
+    const auto post = [&]() -> QCoro::Task<> {
         inFlight = co_await call(m_network, "POST", service.url(QStringLiteral("v1/ai/app-plan")),
             dumpJson(Test::AiBodies::forTarget(QStringLiteral("app-plan"))), token);
         done = true;
-    }();
+    };
+    auto pending = post();
     QTRY_VERIFY(service.queued() == Json::object()); // the request took its step and waits
     QCOMPARE(service.stop(), 0);
     QTRY_VERIFY(done);
