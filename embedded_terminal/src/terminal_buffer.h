@@ -52,7 +52,12 @@ public:
     void clearHistory();
 
 private:
-    size_t slotOf(int index) const { return size_t((m_start + index) % int(m_ring.size())); }
+    // index < capacity and m_start < capacity, so one subtraction replaces a division.
+    size_t slotOf(int index) const
+    {
+        const size_t slot = size_t(m_start) + size_t(index);
+        return slot >= m_ring.size() ? slot - m_ring.size() : slot;
+    }
     void appendLine(const TerminalCell& blank);
     void reverseRows(int from, int to);
     void rotateRowsLeft(int from, int to, int count);

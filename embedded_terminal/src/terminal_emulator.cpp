@@ -119,11 +119,23 @@ struct TerminalEmulator::Private {
     {
         auto* d = static_cast<Private*>(user);
         const int columns = d->columns();
-        if (pos.row < 0 || pos.row >= d->rows() || pos.col < 0 || pos.col >= columns)
+        if (unsigned(pos.row) >= unsigned(d->rows()) || unsigned(pos.col) >= unsigned(columns))
             return 1;
         TerminalLine& line = d->screenRow(pos.row);
         if (d->wrapPending && pos.col == 0 && pos.row == d->wrapRow + 1)
             line.wrapped = true;
+        d->damage.rows[size_t(pos.row)] = 1;
+        d->wrapRow = pos.row;
+
+        // The common case: a narrow character over a narrow cell, without combining marks.
+        TerminalCell& target = line.cells[size_t(pos.col)];
+        constexpr uint32_t kSpecial = TerminalCell::Wide | TerminalCell::WideTail | TerminalCell::Combining;
+        if (info->width == 1 && !info->chars[1] && !(target.code & kSpecial)) {
+            target = TerminalCell { (info->chars[0] & TerminalCell::kCodeMask) | d->penStyle, d->penFg,
+                d->penBg };
+            d->wrapPending = pos.col + 1 >= columns - 1;
+            return 1;
+        }
 
         const int width = std::clamp(info->width, 1, 2);
         const int end = std::min(pos.col + width, columns);
@@ -149,10 +161,7 @@ struct TerminalEmulator::Private {
             line.removeMarks(pos.col, pos.col + 1);
         }
         cells[pos.col] = TerminalCell { code, d->penFg, d->penBg };
-        d->markRow(pos.row);
-
         d->wrapPending = pos.col + width >= columns - 1;
-        d->wrapRow = pos.row;
         return 1;
     }
 

@@ -66,15 +66,12 @@ void TerminalLine::appendText(QString& out, int from, int to) const
             out.append(QLatin1Char(' '));
             continue;
         }
-        if (point < 0x10000) {
-            out.append(QChar(char16_t(point)));
-        } else {
-            const char32_t single[1] = { point };
-            out.append(QString::fromUcs4(single, 1));
-        }
+        appendCodePoint(out, point);
         if (cell.code & TerminalCell::Combining) {
-            if (const std::u32string* extra = marksAt(column))
-                out.append(QString::fromUcs4(extra->data(), qsizetype(extra->size())));
+            if (const std::u32string* extra = marksAt(column)) {
+                for (const char32_t mark : *extra)
+                    appendCodePoint(out, mark);
+            }
         }
     }
 }

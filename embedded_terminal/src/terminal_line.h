@@ -16,6 +16,18 @@ namespace Velmora {
 ///
 /// Lines live in the buffer's ring and are reused when the ring turns over, so a line's cell
 /// storage is allocated once and then only refilled.
+/// Appends one code point to a string, as a surrogate pair when it needs one (no allocation once
+/// the string has room).
+inline void appendCodePoint(QString& out, char32_t point)
+{
+    if (point < 0x10000) {
+        out.append(QChar(char16_t(point)));
+    } else {
+        out.append(QChar(QChar::highSurrogate(point)));
+        out.append(QChar(QChar::lowSurrogate(point)));
+    }
+}
+
 struct TerminalLine {
     using Marks = std::vector<std::pair<int, std::u32string>>;
 

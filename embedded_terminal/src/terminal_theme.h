@@ -22,6 +22,8 @@ struct TerminalTheme {
     QColor searchHitBackgroundCurrent;
     QColor searchHitForeground;
     std::array<QColor, 16> ansi;
+
+    bool operator==(const TerminalTheme&) const = default;
 };
 
 /// The studio's terminal theme. `foreground` is the palette's primary text colour and `warning`
@@ -37,6 +39,7 @@ struct TerminalTextStyle {
         = { QStringLiteral("Consolas"), QStringLiteral("Menlo"), QStringLiteral("DejaVu Sans Mono") };
 
     QFont font() const;
+    bool operator==(const TerminalTextStyle&) const = default;
 };
 
 } // namespace Velmora

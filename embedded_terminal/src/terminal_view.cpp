@@ -78,6 +78,8 @@ TerminalView::~TerminalView() = default;
 
 void TerminalView::setTheme(const TerminalTheme& theme)
 {
+    if (theme == m_theme)
+        return;
     m_theme = theme;
     m_palette = paletteOf(theme);
     viewport()->update();
@@ -85,6 +87,8 @@ void TerminalView::setTheme(const TerminalTheme& theme)
 
 void TerminalView::setTextStyle(const TerminalTextStyle& style)
 {
+    if (style == m_textStyle)
+        return;
     m_textStyle = style;
     updateFontMetrics();
     updateGridSize();
@@ -176,6 +180,12 @@ void TerminalView::flushFrame()
     if (!m_emulator)
         return;
     m_emulator->takeDamage(m_damage);
+    if (m_emulator->isAlternateScreen() != m_alternateScreen) {
+        // A selection names lines of the screen it was made on.
+        m_alternateScreen = m_emulator->isAlternateScreen();
+        if (m_selection)
+            m_selection->clear();
+    }
     const TerminalBuffer& buffer = m_emulator->buffer();
     bool everything = m_damage.all;
     if (m_damage.historyAdded > 0 && m_scrollOffset > 0) {
@@ -406,11 +416,12 @@ void TerminalView::paintRow(QPainter& painter, int viewRow)
         runStart = column;
         runStyle = style;
         runColor = fg;
-        const char32_t single[1] = { point };
-        m_run.append(QString::fromUcs4(single, 1));
+        appendCodePoint(m_run, point);
         if (cell.code & TerminalCell::Combining) {
-            if (const std::u32string* marks = line.marksAt(column))
-                m_run.append(QString::fromUcs4(marks->data(), qsizetype(marks->size())));
+            if (const std::u32string* marks = line.marksAt(column)) {
+                for (const char32_t mark : *marks)
+                    appendCodePoint(m_run, mark);
+            }
         }
         flush(column + (cell.isWide() ? 2 : 1));
     }
@@ -437,8 +448,10 @@ void TerminalView::paintRow(QPainter& painter, int viewRow)
             = ((cell.code & TerminalCell::Bold) ? 1 : 0) | ((cell.code & TerminalCell::Italic) ? 2 : 0);
         painter.setFont(m_fonts[size_t(fontIndex)]);
         painter.setPen(m_theme.background);
-        const char32_t point = cell.codePoint();
-        painter.drawText(QPointF(block.x(), baseline), QString::fromUcs4(&point, 1));
+        m_run.truncate(0);
+        appendCodePoint(m_run, cell.codePoint());
+        painter.drawText(QPointF(block.x(), baseline), m_run);
+        m_run.truncate(0);
     }
 }
 

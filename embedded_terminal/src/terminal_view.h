@@ -29,7 +29,8 @@ class TerminalSelection;
 class TerminalView : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kDefaultFrameInterval { 16 };
+    /// At most 60 frames a second.
+    static constexpr std::chrono::milliseconds kDefaultFrameInterval { 17 };
 
     TerminalView(TerminalEmulator* emulator, TerminalSelection* selection, QWidget* parent = nullptr);
     ~TerminalView() override;
@@ -126,6 +127,7 @@ private:
     TerminalDamage m_damage;
 
     int m_scrollOffset = 0;
+    bool m_alternateScreen = false;
     bool m_settingScrollBar = false;
 
     bool m_selecting = false;
