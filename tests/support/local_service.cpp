@@ -15,7 +15,12 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include <chrono>
+#include <csignal>
 #include <stdexcept>
+
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 
 using namespace std::chrono_literals;
 
@@ -119,6 +124,10 @@ void LocalService::start(const Options& options)
 
     m_process = std::make_unique<QProcess>();
     m_process->setProcessEnvironment(environment);
+#ifdef Q_OS_LINUX
+    // A test that crashes takes its service with it.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
     QStringList arguments { QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
         QStringLiteral("0"), QStringLiteral("--data"), dataDir(), QStringLiteral("--scripts"), m_scriptsDir };
     arguments += options.arguments;
