@@ -104,7 +104,7 @@ QCoro::Task<Studio*> Studio::start(QMainWindow& window, StartupOptions options)
 
     // 1. The UI bindings: one locale, the studio's style and font.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    applyStudioLook(nullptr);
+    prepareStudioStyle();
     trace(QStringLiteral("bindings"));
 
     // 2. The preferences.
