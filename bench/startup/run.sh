@@ -6,7 +6,9 @@
 #
 #     bench/startup/run.sh BUILD_DIR [RUNS]
 #
-# VELMORA_BENCH_SKIP_SHELL_PROBE=1 leaves out the login-shell PATH probe (step 3).
+# Both run as a fresh user: HOME is an empty folder, so the login-shell PATH probe (step 3) costs
+# what the shell itself costs. VELMORA_BENCH_REAL_HOME=1 keeps your HOME and its shell start-up
+# files; VELMORA_BENCH_SKIP_SHELL_PROBE=1 leaves the probe out.
 set -eu
 build=${1:?usage: run.sh BUILD_DIR [RUNS]}
 runs=${2:-15}
@@ -17,6 +19,10 @@ trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+if [ -z "${VELMORA_BENCH_REAL_HOME:-}" ]; then
+    export HOME="$work/home"
+    mkdir -p "$HOME"
+fi
 
 median() { sort -n | awk '{ a[NR] = $1 } END { if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 

@@ -15,6 +15,8 @@ void prepareStudioStyle()
     if (styled)
         return;
     styled = true;
+    // The studio draws its menus in its own title bar; never look for a global menu bar.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
     QApplication::setFont(AppTheme::font());
