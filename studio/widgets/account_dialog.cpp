@@ -363,6 +363,7 @@ AppDialog* openAccountDialog(QWidget* host, SessionController& session)
     QPushButton* signOut
         = makeButton(QStringLiteral("Sign out"), QStringLiteral("danger"), QStringLiteral("exit"));
     signOut->setObjectName(QStringLiteral("accountSignOut"));
+    signOut->setIcon(StudioIcons::icon(QStringLiteral("exit"), QStringLiteral("error")));
     QPushButton* close = AppDialog::actionButton(QStringLiteral("Close"), QVariant());
     close->setObjectName(QStringLiteral("accountClose"));
 
