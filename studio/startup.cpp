@@ -104,7 +104,7 @@ QCoro::Task<Studio*> Studio::start(QMainWindow& window, StartupOptions options)
 
     // 1. The UI bindings: one locale, the studio's style and font.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    applyStudioLook(nullptr);
+    prepareStudioStyle();
     trace(QStringLiteral("bindings"));
 
     // 2. The preferences.
@@ -140,6 +140,9 @@ QCoro::Task<Studio*> Studio::start(QMainWindow& window, StartupOptions options)
     window.showMaximized();
     window.raise();
     window.activateWindow();
+    // The gate opens with the window showing, so it waits for its own first frame before it
+    // routes on; nothing is painted before it is in place.
+    Navigator::instance().offAllNamed(Routes::gate);
     trace(QStringLiteral("shown"));
     // The studio lives as long as the application.
     studio->setParent(QCoreApplication::instance());
@@ -190,8 +193,6 @@ void Studio::startRootScreen(QMainWindow& window)
     });
     followSession();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Studio::shutdown);
-
-    navigator.offAllNamed(Routes::gate);
 }
 
 void Studio::followSession()

@@ -47,8 +47,8 @@ void installStudioPtyFactory();
 ///      the studio's own title bar; still hidden), 5. the PTY factory, 6. the long-lived
 ///   controllers in order (ThemeController, SessionController, ProjectsController,
 ///   TerminalController), each registered and then initialised, 7. the root screen (the window
-///   frame on the route "/", the toast layer), after which the window is maximised, shown and
-///   focused. A failing step throws and the studio does not start.
+///   frame and the toast layer); then the window is maximised, shown and focused and the gate
+///   route "/" opens in it. A failing step throws and the studio does not start.
 class Studio : public QObject {
     Q_OBJECT
 public:

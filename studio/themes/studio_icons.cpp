@@ -98,6 +98,32 @@ private:
     QColor m_fixed;
 };
 
+/// The logo, drawn at the size asked for when it is asked for.
+class LogoIconEngine : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    {
+        QSvgRenderer renderer(logoPath());
+        renderer.render(painter, rect);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        return logo(std::min(size.width(), size.height()));
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode, QIcon::State, qreal scale) override
+    {
+        return logo(std::min(size.width(), size.height()), scale);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return { QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(64, 64), QSize(128, 128),
+            QSize(256, 256) };
+    }
+    QIconEngine* clone() const override { return new LogoIconEngine; }
+    QString key() const override { return QStringLiteral("VelmoraLogo"); }
+    bool isNull() override { return false; }
+};
+
 } // namespace
 
 QIcon icon(const QString& name, const QString& role)
@@ -151,10 +177,8 @@ QPixmap logo(int size, qreal devicePixelRatio)
 
 QIcon appIcon()
 {
-    QIcon icon;
-    for (int size : { 16, 24, 32, 48, 64, 128, 256 })
-        icon.addPixmap(logo(size));
-    return icon;
+    // Drawn from the SVG at whatever size the window system asks for, when it asks.
+    return QIcon(new LogoIconEngine);
 }
 
 } // namespace Velmora::StudioIcons

@@ -9,15 +9,22 @@
 
 namespace Velmora {
 
-void applyStudioLook(QWidget* window)
+void prepareStudioStyle()
 {
     static bool styled = false;
-    if (!styled) {
-        styled = true;
-        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-            QApplication::setStyle(fusion);
-        QApplication::setFont(AppTheme::font());
-    }
+    if (styled)
+        return;
+    styled = true;
+    // The studio draws its menus in its own title bar; never look for a global menu bar.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+    QApplication::setFont(AppTheme::font());
+}
+
+void applyStudioLook(QWidget* window)
+{
+    prepareStudioStyle();
     qApp->setStyleSheet(AppTheme::currentStyleSheet());
     if (window) {
         window->setPalette(AppTheme::currentPalette());

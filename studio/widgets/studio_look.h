@@ -10,4 +10,7 @@ namespace Velmora {
 /// appearance changed: every widget is restyled and repainted.
 void applyStudioLook(QWidget* window);
 
+/// The parts of the look that do not depend on the palette: the Fusion style and the font.
+void prepareStudioStyle();
+
 } // namespace Velmora

@@ -5,6 +5,7 @@
 #include "widgets/studio/indicators.h"
 #include "widgets/studio_menu_bar.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -171,17 +172,41 @@ void TitleBar::paintEvent(QPaintEvent*)
 
 void TitleBar::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && window()->windowHandle() && !window()->isFullScreen()) {
-        window()->windowHandle()->startSystemMove();
+    if (event->button() == Qt::LeftButton) {
+        m_pressedAt = event->globalPosition().toPoint();
+        m_dragging = true;
         event->accept();
         return;
     }
     QWidget::mousePressEvent(event);
 }
 
+void TitleBar::mouseMoveEvent(QMouseEvent* event)
+{
+    // The move starts once the pointer really moves: handing the pointer to the window system
+    // on the press would swallow the second click of a double-click.
+    if (m_dragging && (event->buttons() & Qt::LeftButton)
+        && (event->globalPosition().toPoint() - m_pressedAt).manhattanLength()
+            >= QApplication::startDragDistance()) {
+        m_dragging = false;
+        if (window()->windowHandle() && !window()->isFullScreen())
+            window()->windowHandle()->startSystemMove();
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void TitleBar::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_dragging = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
 void TitleBar::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
+        m_dragging = false;
         toggleMaximised();
         event->accept();
         return;

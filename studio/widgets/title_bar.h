@@ -37,6 +37,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
@@ -49,6 +51,8 @@ private:
     QPropertyAnimation* m_fade;
     qreal m_targetOpacity = 1.0;
     QWidget* m_watchedWindow = nullptr;
+    QPoint m_pressedAt;
+    bool m_dragging = false;
 };
 
 } // namespace Velmora

@@ -110,17 +110,20 @@ private slots:
         controller.setInteractive(false);
         EventLog log;
         log.attach(controller);
-        controller.runCommand(QStringLiteral("echo started; sleep 300"));
-        QTRY_VERIFY(controller.getTerminalText().contains(QStringLiteral("started")));
-        const qint64 pid = sessionPid(controller);
+        // A shell with a child in the background and one in the foreground.
+        const QString command = QStringLiteral("sleep 300 & echo $!; sleep 300");
+        controller.runCommand(command);
+        QTRY_COMPARE(Velmora::Test::numbersOnLines(controller.getTerminalText().toUtf8()).size(), 1);
+        QList<qint64> pids = Velmora::Test::numbersOnLines(controller.getTerminalText().toUtf8());
+        pids.append(sessionPid(controller));
         const QPointer<PtySession> session = controller.session();
         controller.stopCommand();
         QVERIFY(!controller.isRunning());
         QCOMPARE(log.entries,
-            (QStringList {
-                QStringLiteral("start echo started; sleep 300"), QStringLiteral("complete -1 0") }));
-        // The process dies and its session goes away without reporting anything more.
-        QTRY_VERIFY(!isRunning(pid));
+            (QStringList { QStringLiteral("start ") + command, QStringLiteral("complete -1 0") }));
+        // The whole group dies and the session goes away without reporting anything more.
+        for (const qint64 pid : pids)
+            QTRY_VERIFY(!isRunning(pid));
         QTRY_VERIFY(session.isNull());
         QCOMPARE(log.entries.size(), 2);
         // Stopping again does nothing.

@@ -222,7 +222,7 @@ private Q_SLOTS:
         QVERIFY(Navigation::goHome(nav));
         QCOMPARE(nav.routeNames(), QStringList { Routes::projects });
         QVERIFY(!Registry::find<WorkspaceController>());
-        QVERIFY(reloads.wait());
+        QTRY_VERIFY(!reloads.isEmpty()); // an empty folder may be read before goHome returns
 
         // A workspace opened straight from the login stack goes home by replacing the stack.
         nav.offAllNamed(Routes::workspace, project(QStringLiteral("Shop")));

@@ -58,7 +58,8 @@ private Q_SLOTS:
         QSignalSpy listed(&controller, &ProjectsController::projectsChanged);
         controller.onInit();
         QVERIFY(QFileInfo(root).isDir());
-        QVERIFY(listed.wait());
+        // An empty folder may be listed before onInit even returns.
+        QTRY_VERIFY(!listed.isEmpty());
         QVERIFY(controller.projects().isEmpty());
         QCOMPARE(controller.projectsRoot(), root);
         QVERIFY(ProjectsController::defaultProjectsRoot().endsWith(QStringLiteral("/Velmora/Projects")));

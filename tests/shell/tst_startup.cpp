@@ -35,6 +35,7 @@ class StartupTest : public QObject {
 private Q_SLOTS:
     void runsItsStepsInOrder()
     {
+        Test::IsolatedStores stores; // no stored session, and the user's own keychain stays out of it
         QTemporaryDir home;
         const QString storeFile = QDir(home.path()).filePath(QStringLiteral("settings.ini"));
         QMainWindow window;

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QTimer>
 
 #include <csignal>
@@ -27,28 +28,83 @@ QString& killCommand()
     return program;
 }
 
-// Runs the system `kill` and reports whether it exited with 0. The process belongs to no
-// session, so the group still gets its signals after the session is gone; it deletes itself.
+// The kill commands still running and the groups still waiting for their SIGKILL. They belong
+// to no session, so a group gets its signals even after its session is gone.
+struct PendingKills {
+    QList<QProcess*> processes;
+    QSet<QString> escalations;
+};
+
+PendingKills& pending()
+{
+    static PendingKills kills;
+    return kills;
+}
+
+void finishAtExit();
+
+void registerExitHook()
+{
+    static const bool registered = [] {
+        qAddPostRoutine(&finishAtExit);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+// Runs the system `kill` and reports whether it exited with 0.
 void runKill(const QStringList& arguments, std::function<void(bool)> done)
 {
+    registerExitHook();
     auto* process = new QProcess();
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardOutputFile(QProcess::nullDevice());
+    pending().processes.append(process);
+    auto finish = [process, done](bool signalled) {
+        pending().processes.removeOne(process);
+        process->deleteLater();
+        if (done)
+            done(signalled);
+    };
     QObject::connect(
-        process, &QProcess::finished, process, [process, done](int exitCode, QProcess::ExitStatus status) {
-            process->deleteLater();
-            if (done)
-                done(status == QProcess::NormalExit && exitCode == 0);
+        process, &QProcess::finished, process, [finish](int exitCode, QProcess::ExitStatus status) {
+            finish(status == QProcess::NormalExit && exitCode == 0);
         });
-    QObject::connect(
-        process, &QProcess::errorOccurred, process, [process, done](QProcess::ProcessError error) {
-            if (error != QProcess::FailedToStart)
-                return;
-            process->deleteLater();
-            if (done)
-                done(false);
-        });
+    QObject::connect(process, &QProcess::errorOccurred, process, [finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            finish(false);
+    });
     process->start(killCommand(), arguments);
+}
+
+void escalateLater(const QString& group)
+{
+    pending().escalations.insert(group);
+    QTimer::singleShot(escalationDelay(), QCoreApplication::instance(), [group] {
+        if (!pending().escalations.remove(group))
+            return;
+        const QStringList forceKill { QStringLiteral("-KILL"), QStringLiteral("--"), group };
+        runKill(forceKill, {});
+    });
+}
+
+// When the application ends, no event loop runs again: the kill commands are waited for, and the
+// groups still due a SIGKILL get it from a detached shell after the same delay.
+void finishAtExit()
+{
+    const QList<QProcess*> processes = pending().processes;
+    for (QProcess* process : processes) {
+        process->waitForFinished(2000);
+        pending().processes.removeOne(process);
+        delete process;
+    }
+    const double seconds = double(escalationDelay().count()) / 1000.0;
+    for (const QString& group : std::as_const(pending().escalations)) {
+        const QString script
+            = QStringLiteral("sleep %1; \"$0\" -KILL -- %2 2>/dev/null").arg(seconds).arg(group);
+        QProcess::startDetached(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), script, killCommand() });
+    }
+    pending().escalations.clear();
 }
 
 } // namespace
@@ -119,10 +175,7 @@ void TolPtySession::kill()
                 child->signal(SIGTERM);
             return;
         }
-        QTimer::singleShot(escalationDelay(), QCoreApplication::instance(), [group] {
-            const QStringList forceKill { QStringLiteral("-KILL"), QStringLiteral("--"), group };
-            runKill(forceKill, {});
-        });
+        escalateLater(group);
     });
 }
 
