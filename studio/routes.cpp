@@ -56,8 +56,7 @@ WorkspaceScope::WorkspaceScope(const std::any& arguments)
 WorkspaceScope::~WorkspaceScope()
 {
     Registry::remove<WorkspaceController>(m_controller);
-    m_controller->onClose();
-    delete m_controller;
+    m_controller->close();
 }
 
 void WorkspaceScope::onReady()

@@ -87,8 +87,12 @@ void WorkspaceController::onClose()
 void WorkspaceController::close()
 {
     onClose();
+    if (m_flows == 0) {
+        delete this;
+        return;
+    }
+    // A flow still runs: it ends soon (its requests are cancelled), and takes us with it.
     m_deleteWhenIdle = true;
-    flowEnded();
 }
 
 void WorkspaceController::flowEnded()

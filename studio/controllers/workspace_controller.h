@@ -49,7 +49,8 @@ public:
     void onReady();
     /// The route is leaving: requests in flight are cancelled and nothing more is shown.
     void onClose();
-    /// onClose, then deletes the controller once the flows still running have ended.
+    /// onClose, then deletes the controller: at once when no flow runs, else once the flows
+    /// still running have ended.
     void close();
     bool isClosing() const { return m_closing; }
 

@@ -4,6 +4,7 @@
 #include "core/off_thread.h"
 #include "core/secure_random.h"
 #include "io_utils.h"
+#include "models/json_fields.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,24 +14,9 @@
 namespace Velmora {
 
 using namespace JsonRead;
+using namespace JsonFields;
 
 namespace {
-
-template<typename E> Json enumJson(const std::optional<E>& value)
-{
-    return value ? Json(toStd(enumName(*value))) : Json(nullptr);
-}
-
-template<typename E> std::optional<E> tryParseKey(const Json& object, std::string_view key)
-{
-    const auto text = optionalText(object, key);
-    return text ? tryParseEnum<E>(*text) : std::nullopt;
-}
-
-template<typename E> E parseKey(const Json& object, std::string_view key)
-{
-    return parseEnum<E>(JsonRead::text(object, key));
-}
 
 QList<PageSpec> pagesFrom(const Json& object)
 {
@@ -49,15 +35,6 @@ QList<PageSpec> pagesFrom(const Json& object)
 QString fileLabel(const QString& file)
 {
     return QDir::toNativeSeparators(file);
-}
-
-template<typename T> Json listJson(const QList<T>& list)
-{
-    Json array = Json::array();
-    array.get_ref<Json::array_t&>().reserve(size_t(list.size()));
-    for (const T& item : list)
-        array.push_back(item.toJson());
-    return array;
 }
 
 } // namespace

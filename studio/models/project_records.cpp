@@ -1,12 +1,14 @@
 #include "models/project_records.h"
 
 #include "config/built_in_settings.h"
+#include "models/json_fields.h"
 
 #include <QRegularExpression>
 
 namespace Velmora {
 
 using namespace JsonRead;
+using namespace JsonFields;
 
 std::optional<Timestamp> readTimestamp(const Json& object, std::string_view key)
 {
@@ -18,66 +20,6 @@ Json timestampJson(const std::optional<Timestamp>& value)
 {
     return value ? Json(toStd(value->toIsoLocal())) : Json(nullptr);
 }
-
-namespace {
-template<typename E> Json enumJson(const std::optional<E>& value)
-{
-    return value ? Json(toStd(enumName(*value))) : Json(nullptr);
-}
-
-template<typename E> std::optional<E> tryParseKey(const Json& object, std::string_view key)
-{
-    const auto text = optionalText(object, key);
-    return text ? tryParseEnum<E>(*text) : std::nullopt;
-}
-
-template<typename E> E parseKey(const Json& object, std::string_view key)
-{
-    return parseEnum<E>(text(object, key));
-}
-
-template<typename E> Json namesJson(const EnumSet<E>& set)
-{
-    Json names = Json::array();
-    for (E value : set.values())
-        names.push_back(toStd(enumName(value)));
-    return names;
-}
-
-/// The known names of a list; unknown names are dropped.
-template<typename E> EnumSet<E> namesOf(const Json& list)
-{
-    EnumSet<E> set;
-    for (const Json& element : list) {
-        if (element.is_string()) {
-            if (const auto value = tryParseEnum<E>(toQ(element.get_ref<const std::string&>())))
-                set.insert(*value);
-        }
-    }
-    return set;
-}
-
-template<typename T> QList<T> objectList(const Json& object, std::string_view key)
-{
-    QList<T> result;
-    const Json* list = find(object, key);
-    if (!list || !list->is_array())
-        return result;
-    for (const Json& element : *list) {
-        if (element.is_object())
-            result.append(T::fromJson(element));
-    }
-    return result;
-}
-
-template<typename T> Json listJson(const QList<T>& list)
-{
-    Json array = Json::array();
-    for (const T& item : list)
-        array.push_back(item.toJson());
-    return array;
-}
-} // namespace
 
 // ColumnRef, ColumnInfo, TableInfo ---------------------------------------------------------------
 

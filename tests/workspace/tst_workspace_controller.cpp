@@ -462,9 +462,15 @@ private Q_SLOTS:
         workspace->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(alive);
+        QVERIFY(workspace->isClosing());
         gate.open();
         QVERIFY(Test::await(std::move(running)));
         QTRY_VERIFY(!alive);
+
+        // With nothing running it goes at once.
+        QPointer<WorkspaceController> idle(new WorkspaceController(projectIn(m_dir->path())));
+        idle->close();
+        QVERIFY(!idle);
     }
 
 private:
