@@ -1,47 +1,85 @@
 #include "pages/workspace/workspace_page.h"
 
 #include "controllers/workspace_controller.h"
+#include "pages/workspace/stage_area.h"
 #include "routes.h"
-#include "widgets/layouting.h"
 #include "widgets/studio/basics.h"
 #include "widgets/studio/indicators.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 
 namespace Velmora {
 
-using namespace Layouting;
+namespace {
 
-WorkspacePage::WorkspacePage(WorkspaceController& workspace, QWidget* parent)
-    : QWidget(parent)
+/// Until the workspace has its own bar: the logo, the project's name and the way home.
+QWidget* makePlainTopBar(const WorkspaceController& workspace)
 {
-    setProperty("role", QStringLiteral("screen"));
-    setAttribute(Qt::WA_StyledBackground);
-
     auto* bar = new PanelBar;
     QPushButton* home
         = makeButton(QStringLiteral("Home"), QStringLiteral("text"), QStringLiteral("arrow-left"));
     home->setObjectName(QStringLiteral("workspaceHome"));
-    connect(home, &QPushButton::clicked, this, [] { Navigation::goHome(); });
+    QObject::connect(home, &QPushButton::clicked, bar, [] { Navigation::goHome(); });
     bar->row()->addWidget(new AppLogo(26));
     bar->row()->addWidget(makeLabel(workspace.project().name, QStringLiteral("heading")));
     bar->row()->addStretch(1);
     bar->row()->addWidget(home);
+    return bar;
+}
 
-    auto* note = makeLabel(
-        QStringLiteral("The workspace of ") + workspace.project().name, QStringLiteral("heading"));
-    auto* folder = makeLabel(workspace.project().folder, QStringLiteral("muted"));
-    Column {
-        bar,
-        Stretch {},
-        aligned(note, Qt::AlignHCenter),
-        Space { 6 },
-        aligned(folder, Qt::AlignHCenter),
-        Stretch {},
+} // namespace
+
+WorkspacePage::WorkspacePage(WorkspaceController& workspace, QWidget* parent)
+    : QWidget(parent)
+    , m_column(new QVBoxLayout(this))
+    , m_body(new QHBoxLayout)
+    , m_main(new QStackedWidget)
+    , m_stageArea(new StageArea(workspace))
+{
+    setProperty("role", QStringLiteral("screen"));
+    setAttribute(Qt::WA_StyledBackground);
+    m_main->setObjectName(QStringLiteral("workspaceMain"));
+    m_main->addWidget(m_stageArea);
+
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(0);
+    m_body->addWidget(m_main, 1);
+    m_column->addLayout(m_body, 1);
+    setTopBar(makePlainTopBar(workspace));
+}
+
+void WorkspacePage::setTopBar(QWidget* bar)
+{
+    fillSlot(m_column, 0, m_topBar, bar);
+}
+
+void WorkspacePage::setSidebar(QWidget* sidebar)
+{
+    fillSlot(m_body, 0, m_sidebar, sidebar);
+}
+
+void WorkspacePage::setStatusBar(QWidget* bar)
+{
+    fillSlot(m_column, m_column->count(), m_statusBar, bar);
+}
+
+void WorkspacePage::fillSlot(QBoxLayout* layout, int index, QWidget*& slot, QWidget* widget)
+{
+    if (slot) {
+        index = layout->indexOf(slot);
+        layout->removeWidget(slot);
+        delete slot;
+        slot = nullptr;
     }
-        .attachTo(this);
+    if (!widget)
+        return;
+    slot = widget;
+    layout->insertWidget(std::min(index, int(layout->count())), widget);
 }
 
 } // namespace Velmora

@@ -1,6 +1,7 @@
 #include "widgets/studio/indicators.h"
 
 #include "themes/studio_icons.h"
+#include "themes/studio_motion.h"
 
 #include <QPainter>
 #include <QSvgRenderer>
@@ -60,6 +61,13 @@ Spinner::Spinner(int size, QWidget* parent)
         m_angle = (m_angle + 8) % 360;
         update();
     });
+    // With reduced motion the arc stands still.
+    connect(&StudioMotion::instance(), &StudioMotion::changed, this, [this] {
+        if (StudioMotion::reduced())
+            m_timer->stop();
+        else if (isVisible())
+            m_timer->start();
+    });
 }
 
 void Spinner::setColor(ColorRef color)
@@ -83,7 +91,8 @@ void Spinner::paintEvent(QPaintEvent*)
 
 void Spinner::showEvent(QShowEvent* event)
 {
-    m_timer->start();
+    if (!StudioMotion::reduced())
+        m_timer->start();
     QWidget::showEvent(event);
 }
 

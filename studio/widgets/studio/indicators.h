@@ -26,7 +26,7 @@ private:
     bool m_hollow = false;
 };
 
-/// A turning arc in the accent colour; turns only while visible.
+/// A turning arc in the accent colour; turns only while visible, and not with reduced motion.
 class Spinner : public QWidget {
     Q_OBJECT
 public:

@@ -1,0 +1,74 @@
+#include "pages/workspace/stage_area.h"
+
+#include "controllers/workspace_controller.h"
+#include "pages/workspace/build_progress.h"
+#include "widgets/layouting.h"
+#include "widgets/studio/basics.h"
+
+#include <QLabel>
+#include <QStackedLayout>
+
+namespace Velmora {
+
+using namespace Layouting;
+
+namespace {
+
+QWidget* placeholderView(const VelmoraProject& project)
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("stagePlaceholder"));
+    auto* note = makeLabel(QStringLiteral("The workspace of ") + project.name, QStringLiteral("heading"));
+    auto* folder = makeLabel(project.folder, QStringLiteral("muted"));
+    Column {
+        Stretch {},
+        aligned(note, Qt::AlignHCenter),
+        Space { 6 },
+        aligned(folder, Qt::AlignHCenter),
+        Stretch {},
+    }
+        .attachTo(view);
+    return view;
+}
+
+} // namespace
+
+StageArea::StageArea(WorkspaceController& workspace, QWidget* parent)
+    : QWidget(parent)
+    , m_workspace(&workspace)
+    , m_stack(new QStackedLayout(this))
+    , m_stageView(placeholderView(workspace.project()))
+    , m_progress(new BuildProgress(workspace))
+{
+    setObjectName(QStringLiteral("stageArea"));
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_stageView);
+    m_stack->addWidget(m_progress);
+    connect(&workspace, &WorkspaceController::runChanged, this, &StageArea::sync);
+    sync();
+}
+
+void StageArea::setStageView(QWidget* view)
+{
+    const bool showing = m_stack->currentWidget() == m_stageView;
+    m_stack->removeWidget(m_stageView);
+    delete m_stageView;
+    m_stageView = view;
+    m_stack->insertWidget(0, m_stageView);
+    if (showing)
+        m_stack->setCurrentWidget(m_stageView);
+    sync();
+}
+
+bool StageArea::showsProgress() const
+{
+    return m_stack->currentWidget() == m_progress;
+}
+
+void StageArea::sync()
+{
+    const bool running = m_workspace && m_workspace->run();
+    m_stack->setCurrentWidget(running ? static_cast<QWidget*>(m_progress) : m_stageView);
+}
+
+} // namespace Velmora

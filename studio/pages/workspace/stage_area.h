@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QStackedLayout;
+
+namespace Velmora {
+
+class BuildProgress;
+class WorkspaceController;
+
+/// The area of the current stage: the stage's own view, or, while a tracked run exists, the
+/// run's progress in its place. Until the stages have their views it holds a placeholder that
+/// names the project; `setStageView` puts a real one in.
+class StageArea : public QWidget {
+    Q_OBJECT
+public:
+    explicit StageArea(WorkspaceController& workspace, QWidget* parent = nullptr);
+
+    /// Replaces the stage's view (the old one is deleted).
+    void setStageView(QWidget* view);
+    QWidget* stageView() const { return m_stageView; }
+    BuildProgress* progress() const { return m_progress; }
+    /// Whether the run's progress is what shows now.
+    bool showsProgress() const;
+
+private:
+    void sync();
+
+    QPointer<WorkspaceController> m_workspace;
+    QStackedLayout* m_stack;
+    QWidget* m_stageView;
+    BuildProgress* m_progress;
+};
+
+} // namespace Velmora
