@@ -1,14 +1,114 @@
 #include "controllers/projects_controller.h"
 
+#include "core/credential_store.h"
 #include "core/off_thread.h"
+#include "io_utils.h"
+#include "naming.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace Velmora {
+
+namespace {
+
+/// One folder of the projects root and what reading its project file gave.
+struct ListedFolder {
+    QString folder;
+    std::optional<VelmoraProject::FileContents> contents;
+};
+using ListedFolders = std::vector<ListedFolder>;
+
+QString cleanAbsolute(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+/// The direct sub-folders of the root. Throws IoException when the root cannot be listed.
+std::shared_ptr<ListedFolders> listFolders(const QString& root)
+{
+    const QFileInfo info(root);
+    if (!info.isDir() || !info.isReadable()) {
+        throw IoException(
+            QStringLiteral("Could not list the projects in %1: the folder %2.")
+                .arg(QDir::toNativeSeparators(root),
+                    info.exists() ? QStringLiteral("cannot be read") : QStringLiteral("does not exist"))
+                .toStdString());
+    }
+    const QDir dir(root);
+    const QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+    auto folders = std::make_shared<ListedFolders>();
+    folders->reserve(size_t(names.size()));
+    for (const QString& name : names)
+        folders->push_back({ dir.absoluteFilePath(name), std::nullopt });
+    return folders;
+}
+
+void readListedFolder(ListedFolder& listed)
+{
+    try {
+        listed.contents = VelmoraProject::readFile(listed.folder);
+    } catch (const std::exception&) {
+        // No project file, or one that cannot be read or parsed: not a project to list.
+    }
+}
+
+/// Removes a project folder directly inside `root`. See ProjectsController::deleteProject.
+void removeProjectFolder(const QString& folder, const QString& root)
+{
+    const QString native = QDir::toNativeSeparators(folder);
+    const QFileInfo info(folder);
+    const QString name = info.fileName();
+    if (folder.isEmpty() || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+        || cleanAbsolute(info.absolutePath()) != cleanAbsolute(root)) {
+        throw IoException(QStringLiteral("%1 is not a folder of the projects folder, so it was not deleted.")
+                              .arg(native)
+                              .toStdString());
+    }
+    if (info.isSymLink()) {
+        // Only the link goes; whatever it points to is not the project's to delete.
+        if (!QFile::remove(folder))
+            throw IoException(QStringLiteral("Could not delete the link %1.").arg(native).toStdString());
+        return;
+    }
+    if (!info.exists())
+        return;
+    if (!info.isDir())
+        throw IoException(
+            QStringLiteral("%1 is not a folder, so it was not deleted.").arg(native).toStdString());
+    // removeRecursively deletes links inside the folder without descending into them.
+    if (!QDir(folder).removeRecursively())
+        throw IoException(QStringLiteral("Could not delete everything in %1.").arg(native).toStdString());
+}
+
+/// Gives a project whose file had a missing or invalid uid its new uid on disk, as
+/// VelmoraProject::load does: the password first moves to the entry of the new uid, so it is
+/// never only in a file that is about to lose it.
+QCoro::Task<> persistNewUid(VelmoraProject::FileContents contents)
+{
+    CredentialStore& store = CredentialStore::instance();
+    QString password = contents.project.db.password;
+    if (!contents.passwordInFile && !contents.storedUid.isEmpty())
+        password = (co_await store.read(VelmoraProject::passwordKey(contents.storedUid))).value_or(QString());
+    if (!password.isEmpty())
+        co_await store.write(VelmoraProject::passwordKey(contents.project.uid), password);
+    const QString file = contents.project.projectFile();
+    const QByteArray bytes = contents.project.toFileBytes();
+    auto write = [file, bytes] { writeBytesAtomically(file, bytes); };
+    co_await offThread(std::move(write));
+}
+
+} // namespace
 
 ProjectsController::ProjectsController(QString projectsRoot, QObject* parent)
     : QObject(parent)
@@ -20,7 +120,7 @@ ProjectsController::~ProjectsController() = default;
 QString ProjectsController::defaultProjectsRoot()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QDir(documents).filePath(QStringLiteral("Velmora/Projects"));
+    return QDir(QDir(documents).filePath(QStringLiteral("Velmora"))).filePath(QStringLiteral("Projects"));
 }
 
 void ProjectsController::onInit()
@@ -28,26 +128,17 @@ void ProjectsController::onInit()
     if (m_projectsRoot.isEmpty())
         m_projectsRoot = defaultProjectsRoot();
     QDir().mkpath(m_projectsRoot);
-    refreshProjects();
+    refreshQuietly();
 }
 
-QList<VelmoraProject> ProjectsController::readProjects(const QString& root)
+QString ProjectsController::folderFor(const QString& name) const
 {
-    QList<VelmoraProject> projects;
-    const QFileInfoList folders = QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QFileInfo& folder : folders) {
-        if (!QFileInfo::exists(
-                QDir(folder.absoluteFilePath()).filePath(QLatin1String(VelmoraProject::kFileName))))
-            continue;
-        try {
-            projects.append(VelmoraProject::readFile(folder.absoluteFilePath()).project);
-        } catch (const std::exception&) {
-            // A folder whose project file cannot be read is not a project to list.
-        }
-    }
-    std::stable_sort(projects.begin(), projects.end(),
-        [](const VelmoraProject& a, const VelmoraProject& b) { return a.updatedAt > b.updatedAt; });
-    return projects;
+    return QDir(m_projectsRoot).filePath(slugify(name));
+}
+
+bool ProjectsController::nameTaken(const QString& name) const
+{
+    return QFileInfo(folderFor(name)).isDir();
 }
 
 QCoro::Task<> ProjectsController::refreshProjects()
@@ -55,21 +146,108 @@ QCoro::Task<> ProjectsController::refreshProjects()
     const quint64 generation = ++m_generation;
     const QString root = m_projectsRoot;
     QPointer<ProjectsController> self(this);
+    const auto current = [&self, generation] { return self && generation == self->m_generation; };
     setLoading(true);
-    QList<VelmoraProject> projects;
-    // A named work item: g++ 12 destroys a lambda temporary inside co_await twice.
-    auto read = [root] { return readProjects(root); };
+
+    std::shared_ptr<ListedFolders> folders;
     try {
-        projects = co_await offThread(std::move(read));
+        auto list = [root] { return listFolders(root); };
+        folders = co_await offThread(std::move(list));
+        // The files are parsed on the pool, several at a time; each worker writes only its own
+        // element, and the list stays alive in this frame until the map has finished.
+        co_await QtConcurrent::map(*folders, &readListedFolder);
     } catch (...) {
-        if (self && generation == self->m_generation)
+        if (current())
             self->setLoading(false);
         throw;
     }
-    if (!self || generation != self->m_generation)
+    if (!current())
         co_return; // a newer refresh owns the list
+
+    QList<VelmoraProject> projects;
+    projects.reserve(qsizetype(folders->size()));
+    QList<VelmoraProject::FileContents> renamed;
+    for (ListedFolder& listed : *folders) {
+        if (!listed.contents)
+            continue;
+        if (listed.contents->uidReplaced)
+            renamed.append(*listed.contents);
+        projects.append(std::move(listed.contents->project));
+    }
+    folders.reset();
+    std::stable_sort(projects.begin(), projects.end(),
+        [](const VelmoraProject& a, const VelmoraProject& b) { return a.updatedAt > b.updatedAt; });
+
+    // A new uid must reach the disk now, or the next listing would make yet another one.
+    for (VelmoraProject::FileContents& contents : renamed) {
+        try {
+            co_await persistNewUid(std::move(contents));
+        } catch (const std::exception&) {
+            // The project is listed all the same; the next listing tries again.
+        }
+    }
+    if (!current())
+        co_return;
     self->setProjects(std::move(projects));
     self->setLoading(false);
+}
+
+QCoro::Task<> ProjectsController::refreshQuietly()
+{
+    try {
+        co_await refreshProjects();
+    } catch (const std::exception&) {
+        // The list stays as it was; nothing to tell the user from here.
+    }
+}
+
+QCoro::Task<VelmoraProject> ProjectsController::create(
+    QString name, QString conceptText, DbSettings settings, AppDesign design, QList<TableInfo> tables)
+{
+    const QString folder = folderFor(name);
+    const QFileInfo existing(folder);
+    if (existing.exists() || existing.isSymLink())
+        throw ProjectException("A project with this name already exists.");
+
+    VelmoraProject project = VelmoraProject::create(folder);
+    project.name = name.trimmed();
+    project.conceptText = conceptText.trimmed();
+    project.db = std::move(settings);
+    project.tables = std::move(tables);
+    project.auth = AuthInfo::resolve(project.tables, std::nullopt);
+    design.applyTo(project);
+
+    QPointer<ProjectsController> self(this);
+    try {
+        co_await project.save();
+    } catch (...) {
+        // Nothing of a project that could not be written stays behind (the writer leaves no
+        // temporary file, so the folder it made is empty).
+        QDir().rmdir(folder);
+        throw;
+    }
+    if (self)
+        co_await self->refreshQuietly();
+    co_return project;
+}
+
+QCoro::Task<> ProjectsController::deleteProject(VelmoraProject project)
+{
+    const QString folder = project.folder;
+    const QString root = m_projectsRoot;
+    QPointer<ProjectsController> self(this);
+    std::exception_ptr failure;
+    try {
+        auto remove = [folder, root] { removeProjectFolder(folder, root); };
+        co_await offThread(std::move(remove));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Also after a partial removal: the list shows what is left.
+    if (self)
+        co_await self->refreshQuietly();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void ProjectsController::setProjects(QList<VelmoraProject> projects)
