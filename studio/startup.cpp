@@ -6,8 +6,10 @@
 #include "controllers/theme_controller.h"
 #include "core/key_value_store.h"
 #include "core/registry.h"
+#include "core/tool_environment.h"
 #include "navigator.h"
 #include "pages/page_table.h"
+#include "pty/pty_factory.h"
 #include "routes.h"
 #include "services/host_os.h"
 #include "themes/studio_icons.h"
@@ -52,8 +54,8 @@ template<typename T> T* registerPermanent(T* controller)
 
 void installStudioPtyFactory()
 {
-    // The terminal library's PtyFactory takes the studio's PTY session here once it is part of
-    // the build: PtyFactory::setStart(&StudioPtySession::start);
+    // Every terminal's PTY gets the login shell's PATH, read when the PTY starts.
+    PtyFactory::installTolBackend([] { return ToolEnvironment::overlay(); });
 }
 
 Studio::Studio(QObject* parent)

@@ -242,6 +242,8 @@ protected:
     /// Rewrites what a built app derives from the schema: the API's environment file, its
     /// models and the sign-in options.
     virtual QCoro::Task<> _writeSchemaFiles();
+    /// Rewrites the API's port in the generated app's files (changeApiPort, for a built app).
+    virtual QCoro::Task<> _writeApiPort();
 
 private:
     /// Counts a flow in flight, so close() can wait for it.
