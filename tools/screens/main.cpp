@@ -96,13 +96,13 @@ QCoro::Task<bool> render(const Screens::ScreenFixture& fixture, bool dark, const
     for (int i = 0;
          i < 50 && (Navigator::instance().currentRoute() == Routes::gate || studio->projects().loading());
          ++i)
-        Screens::Stage::settle(1);
+        Screens::ScreenStage::settle(1);
 
-    Screens::Stage stage(window, *studio, projects);
+    Screens::ScreenStage stage(window, *studio, projects);
     bool ok = true;
     try {
         fixture.setUp(stage);
-        Screens::Stage::settle(6);
+        Screens::ScreenStage::settle(6);
         const QString file = QDir(outDir).filePath(
             fixture.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
         ok = capture(window).save(file);

@@ -17,9 +17,9 @@ namespace Velmora::Screens {
 
 namespace {
 
-QMap<QString, std::function<void(Stage&)>>& registry()
+QMap<QString, std::function<void(ScreenStage&)>>& registry()
 {
-    static QMap<QString, std::function<void(Stage&)>> fixtures;
+    static QMap<QString, std::function<void(ScreenStage&)>> fixtures;
     return fixtures;
 }
 
@@ -33,36 +33,36 @@ QList<ScreenFixture> fixtures()
     return list;
 }
 
-bool addFixture(const QString& name, std::function<void(Stage&)> setUp)
+bool addFixture(const QString& name, std::function<void(ScreenStage&)> setUp)
 {
     registry().insert(name, std::move(setUp));
     return true;
 }
 
-Stage::Stage(QMainWindow& window, Studio& studio, QString projectsRoot)
+ScreenStage::ScreenStage(QMainWindow& window, Studio& studio, QString projectsRoot)
     : m_window(window)
     , m_studio(studio)
     , m_projectsRoot(std::move(projectsRoot))
 { }
 
-WindowFrame* Stage::frame() const
+WindowFrame* ScreenStage::frame() const
 {
     return m_studio.frame();
 }
 
-void Stage::go(const QString& route, std::any arguments)
+void ScreenStage::go(const QString& route, std::any arguments)
 {
     Navigator::instance().offAllNamed(route, std::move(arguments));
     settle();
 }
 
-void Stage::push(const QString& route, std::any arguments)
+void ScreenStage::push(const QString& route, std::any arguments)
 {
     Navigator::instance().toNamed(route, std::move(arguments));
     settle();
 }
 
-VelmoraProject Stage::project(const QString& name) const
+VelmoraProject ScreenStage::project(const QString& name) const
 {
     for (const VelmoraProject& project : m_studio.projects().projects()) {
         if (project.name == name)
@@ -71,14 +71,14 @@ VelmoraProject Stage::project(const QString& name) const
     throw std::runtime_error("no sample project named " + name.toStdString());
 }
 
-void Stage::openWorkspace(const QString& name)
+void ScreenStage::openWorkspace(const QString& name)
 {
     go(Routes::projects);
     Navigation::openWorkspace({ project(name), false, false });
     settle();
 }
 
-void Stage::showWidget(QWidget* widget)
+void ScreenStage::showWidget(QWidget* widget)
 {
     QWidget* screen = frame()->currentScreen();
     auto* stack = qobject_cast<QStackedWidget*>(screen->parentWidget());
@@ -87,7 +87,7 @@ void Stage::showWidget(QWidget* widget)
     settle();
 }
 
-void Stage::settle(int turns)
+void ScreenStage::settle(int turns)
 {
     for (int i = 0; i < turns; ++i) {
         QCoreApplication::sendPostedEvents();

@@ -21,9 +21,9 @@ namespace Velmora::Screens {
 
 /// A studio started for one picture: the real start-up on a 1500 × 950 window, with sample
 /// projects on disk, the appearance set, and every route open without signing in.
-class Stage {
+class ScreenStage {
 public:
-    Stage(QMainWindow& window, Studio& studio, QString projectsRoot);
+    ScreenStage(QMainWindow& window, Studio& studio, QString projectsRoot);
 
     QMainWindow& window() const { return m_window; }
     Studio& studio() const { return m_studio; }
@@ -52,12 +52,12 @@ private:
 /// One picture: its file name (without the appearance and extension), and what to set up.
 struct ScreenFixture {
     QString name;
-    std::function<void(Stage&)> setUp;
+    std::function<void(ScreenStage&)> setUp;
 };
 
 /// Every registered picture, in name order.
 QList<ScreenFixture> fixtures();
-bool addFixture(const QString& name, std::function<void(Stage&)> setUp);
+bool addFixture(const QString& name, std::function<void(ScreenStage&)> setUp);
 
 } // namespace Velmora::Screens
 
@@ -65,7 +65,7 @@ bool addFixture(const QString& name, std::function<void(Stage&)> setUp);
 #define VELMORA_SCREEN_CONCAT(a, b) VELMORA_SCREEN_CONCAT_(a, b)
 
 /// Registers a picture in one line:
-///     VELMORA_SCREEN("projects", [](Stage& stage) { stage.go(Routes::projects); });
+///     VELMORA_SCREEN("projects", [](ScreenStage& stage) { stage.go(Routes::projects); });
 #define VELMORA_SCREEN(name, ...)                                                                            \
     static const bool VELMORA_SCREEN_CONCAT(velmoraScreen_, __COUNTER__)                                     \
         = ::Velmora::Screens::addFixture(QStringLiteral(name), __VA_ARGS__)
