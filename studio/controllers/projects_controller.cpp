@@ -1,6 +1,7 @@
 #include "controllers/projects_controller.h"
 
 #include "core/credential_store.h"
+#include "core/observable.h"
 #include "core/off_thread.h"
 #include "io_utils.h"
 #include "naming.h"
@@ -258,10 +259,7 @@ void ProjectsController::setProjects(QList<VelmoraProject> projects)
 
 void ProjectsController::setLoading(bool loading)
 {
-    if (m_loading == loading)
-        return;
-    m_loading = loading;
-    Q_EMIT loadingChanged();
+    setObserved(this, m_loading, loading, &ProjectsController::loadingChanged);
 }
 
 } // namespace Velmora

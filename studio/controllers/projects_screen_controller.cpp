@@ -3,6 +3,7 @@
 #include "controllers/projects_controller.h"
 #include "controllers/tool_check.h"
 #include "controllers/workspace_args.h"
+#include "core/observable.h"
 #include "core/toasts.h"
 #include "naming.h"
 #include "navigator.h"
@@ -158,18 +159,12 @@ QCoro::Task<> ProjectsScreenController::loadRememberedSettings()
 
 void ProjectsScreenController::setName(const QString& name)
 {
-    if (m_name == name)
-        return;
-    m_name = name;
-    Q_EMIT nameChanged();
+    setObserved(this, m_name, name, &ProjectsScreenController::nameChanged);
 }
 
 void ProjectsScreenController::setDescription(const QString& description)
 {
-    if (m_description == description)
-        return;
-    m_description = description;
-    Q_EMIT descriptionChanged();
+    setObserved(this, m_description, description, &ProjectsScreenController::descriptionChanged);
 }
 
 void ProjectsScreenController::setSettings(const DbSettings& settings)
@@ -183,66 +178,42 @@ void ProjectsScreenController::setSettings(const DbSettings& settings)
 
 void ProjectsScreenController::setFromDatabase(bool fromDatabase)
 {
-    if (m_fromDatabase == fromDatabase)
-        return;
-    m_fromDatabase = fromDatabase;
-    Q_EMIT fromDatabaseChanged();
+    setObserved(this, m_fromDatabase, fromDatabase, &ProjectsScreenController::fromDatabaseChanged);
 }
 
 void ProjectsScreenController::setSampleData(bool sampleData)
 {
-    if (m_sampleData == sampleData)
-        return;
-    m_sampleData = sampleData;
-    Q_EMIT sampleDataChanged();
+    setObserved(this, m_sampleData, sampleData, &ProjectsScreenController::sampleDataChanged);
 }
 
 void ProjectsScreenController::setDesign(const AppDesign& design)
 {
-    if (m_design == design)
-        return;
-    m_design = design;
-    Q_EMIT designChanged();
+    setObserved(this, m_design, design, &ProjectsScreenController::designChanged);
 }
 
 void ProjectsScreenController::setMissingTools(const QStringList& missingTools)
 {
-    if (m_missingTools == missingTools)
-        return;
-    m_missingTools = missingTools;
-    Q_EMIT missingToolsChanged();
+    setObserved(this, m_missingTools, missingTools, &ProjectsScreenController::missingToolsChanged);
 }
 
 void ProjectsScreenController::setToolsChecked(bool toolsChecked)
 {
-    if (m_toolsChecked == toolsChecked)
-        return;
-    m_toolsChecked = toolsChecked;
-    Q_EMIT toolsCheckedChanged();
+    setObserved(this, m_toolsChecked, toolsChecked, &ProjectsScreenController::toolsCheckedChanged);
 }
 
 void ProjectsScreenController::setError(const QString& error)
 {
-    if (m_error == error)
-        return;
-    m_error = error;
-    Q_EMIT errorChanged();
+    setObserved(this, m_error, error, &ProjectsScreenController::errorChanged);
 }
 
 void ProjectsScreenController::setWorking(bool working)
 {
-    if (m_working == working)
-        return;
-    m_working = working;
-    Q_EMIT workingChanged();
+    setObserved(this, m_working, working, &ProjectsScreenController::workingChanged);
 }
 
 void ProjectsScreenController::setOpening(const QString& uid)
 {
-    if (m_opening == uid)
-        return;
-    m_opening = uid;
-    Q_EMIT openingChanged();
+    setObserved(this, m_opening, uid, &ProjectsScreenController::openingChanged);
 }
 
 // Composer actions ----------------------------------------------------------------------------------

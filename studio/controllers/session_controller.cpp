@@ -1,5 +1,6 @@
 #include "controllers/session_controller.h"
 
+#include "core/observable.h"
 #include "navigator.h"
 #include "route_names.h"
 #include "services/account/session_token.h"
@@ -36,42 +37,27 @@ void SessionController::onInit()
 
 void SessionController::setProfile(std::optional<UserProfile> profile)
 {
-    if (m_profile == profile)
-        return;
-    m_profile = std::move(profile);
-    Q_EMIT profileChanged();
+    setObserved(this, m_profile, std::move(profile), &SessionController::profileChanged);
 }
 
 void SessionController::setRestoring(bool restoring)
 {
-    if (m_restoring == restoring)
-        return;
-    m_restoring = restoring;
-    Q_EMIT restoringChanged();
+    setObserved(this, m_restoring, restoring, &SessionController::restoringChanged);
 }
 
 void SessionController::setBusy(bool busy)
 {
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    Q_EMIT busyChanged();
+    setObserved(this, m_busy, busy, &SessionController::busyChanged);
 }
 
 void SessionController::setProvider(const QString& provider)
 {
-    if (m_provider == provider)
-        return;
-    m_provider = provider;
-    Q_EMIT providerChanged();
+    setObserved(this, m_provider, provider, &SessionController::providerChanged);
 }
 
 void SessionController::setError(const QString& error)
 {
-    if (m_error == error)
-        return;
-    m_error = error;
-    Q_EMIT errorChanged();
+    setObserved(this, m_error, error, &SessionController::errorChanged);
 }
 
 // --- Flows ---

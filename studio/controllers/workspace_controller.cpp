@@ -1,6 +1,7 @@
 #include "controllers/workspace_controller.h"
 
 #include "controllers/session_controller.h"
+#include "core/observable.h"
 #include "core/off_thread.h"
 #include "core/registry.h"
 #include "core/toasts.h"
@@ -117,76 +118,66 @@ AiClient& WorkspaceController::ai()
 
 // Observable state --------------------------------------------------------------------------------
 
-#define VELMORA_SET(member, value, signal)                                                                   \
-    do {                                                                                                     \
-        if (member == value)                                                                                 \
-            return;                                                                                          \
-        member = value;                                                                                      \
-        Q_EMIT signal();                                                                                     \
-    } while (false)
-
 void WorkspaceController::setView(WorkspaceView view)
 {
-    VELMORA_SET(m_view, view, viewChanged);
+    setObserved(this, m_view, view, &WorkspaceController::viewChanged);
 }
 void WorkspaceController::setSelectedPageId(std::optional<QString> id)
 {
-    VELMORA_SET(m_selectedPageId, id, selectedPageIdChanged);
+    setObserved(this, m_selectedPageId, id, &WorkspaceController::selectedPageIdChanged);
 }
 void WorkspaceController::setSidebarOpen(bool open)
 {
-    VELMORA_SET(m_sidebarOpen, open, sidebarOpenChanged);
+    setObserved(this, m_sidebarOpen, open, &WorkspaceController::sidebarOpenChanged);
 }
 void WorkspaceController::setAssistantOpen(bool open)
 {
-    VELMORA_SET(m_assistantOpen, open, assistantOpenChanged);
+    setObserved(this, m_assistantOpen, open, &WorkspaceController::assistantOpenChanged);
 }
 void WorkspaceController::setBusy(const QString& label)
 {
-    VELMORA_SET(m_busy, label, busyChanged);
+    setObserved(this, m_busy, label, &WorkspaceController::busyChanged);
 }
 void WorkspaceController::setSqlDraft(const QString& sql)
 {
-    VELMORA_SET(m_sqlDraft, sql, sqlDraftChanged);
+    setObserved(this, m_sqlDraft, sql, &WorkspaceController::sqlDraftChanged);
 }
 void WorkspaceController::setSqlSummary(const QString& summary)
 {
-    VELMORA_SET(m_sqlSummary, summary, sqlSummaryChanged);
+    setObserved(this, m_sqlSummary, summary, &WorkspaceController::sqlSummaryChanged);
 }
 void WorkspaceController::setLastApply(std::optional<ScriptResult> result)
 {
-    VELMORA_SET(m_lastApply, result, lastApplyChanged);
+    setObserved(this, m_lastApply, result, &WorkspaceController::lastApplyChanged);
 }
 void WorkspaceController::setSchemaChange(std::optional<SchemaChange> change)
 {
-    VELMORA_SET(m_schemaChange, change, schemaChangeChanged);
+    setObserved(this, m_schemaChange, change, &WorkspaceController::schemaChangeChanged);
 }
 void WorkspaceController::setPendingEdit(std::optional<PendingEdit> edit)
 {
-    VELMORA_SET(m_pendingEdit, edit, pendingEditChanged);
+    setObserved(this, m_pendingEdit, edit, &WorkspaceController::pendingEditChanged);
 }
 void WorkspaceController::setAppChange(std::optional<AppChange> change)
 {
-    VELMORA_SET(m_appChange, change, appChangeChanged);
+    setObserved(this, m_appChange, change, &WorkspaceController::appChangeChanged);
 }
 void WorkspaceController::setSuggestions(QMap<QString, QList<PageSuggestion>> suggestions)
 {
-    VELMORA_SET(m_suggestions, suggestions, suggestionsChanged);
+    setObserved(this, m_suggestions, suggestions, &WorkspaceController::suggestionsChanged);
 }
 void WorkspaceController::setIdeasFor(std::optional<QString> pageId)
 {
-    VELMORA_SET(m_ideasFor, pageId, ideasForChanged);
+    setObserved(this, m_ideasFor, pageId, &WorkspaceController::ideasForChanged);
 }
 void WorkspaceController::setBuildErrors(std::optional<BuildErrors> result)
 {
-    VELMORA_SET(m_buildErrors, result, buildErrorsChanged);
+    setObserved(this, m_buildErrors, result, &WorkspaceController::buildErrorsChanged);
 }
 void WorkspaceController::setOpenedProblem(std::optional<Problem> problem)
 {
-    VELMORA_SET(m_openedProblem, problem, openedProblemChanged);
+    setObserved(this, m_openedProblem, problem, &WorkspaceController::openedProblemChanged);
 }
-
-#undef VELMORA_SET
 
 void WorkspaceController::setRun(std::shared_ptr<BuildRun> run)
 {

@@ -89,16 +89,7 @@ LoginPage::LoginPage(SessionController* session, QWidget* parent)
 void LoginPage::scheduleRefresh()
 {
     // Busy, provider and error change together at the start and end of a sign-in.
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_refreshQueued = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
+    m_refresh.schedule();
 }
 
 void LoginPage::refresh()

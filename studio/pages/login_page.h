@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/observable.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -35,7 +37,7 @@ private:
     QPushButton* m_google;
     QPushButton* m_cancel;
     QLabel* m_error;
-    bool m_refreshQueued = false;
+    CoalescedCall m_refresh { this, [this] { refresh(); } };
 };
 
 } // namespace Velmora

@@ -194,16 +194,7 @@ ProjectsPage::~ProjectsPage()
 
 void ProjectsPage::scheduleRefresh()
 {
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_refreshQueued = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
+    m_refresh.schedule();
 }
 
 void ProjectsPage::refresh()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/observable.h"
 #include "models/project.h"
 
 #include <QPointer>
@@ -84,7 +85,7 @@ private:
     QPointer<AppDialog> m_databaseDialog;
     quint64 m_cardGeneration = 0;
     bool m_cardsComplete = true;
-    bool m_refreshQueued = false;
+    CoalescedCall m_refresh { this, [this] { refresh(); } };
 };
 
 } // namespace Velmora

@@ -3,6 +3,7 @@
 #include "config/built_in_settings.h"
 #include "controllers/projects_controller.h"
 #include "controllers/session_controller.h"
+#include "core/observable.h"
 #include "core/registry.h"
 #include "core/toasts.h"
 #include "navigator.h"
@@ -205,19 +206,7 @@ public:
     }
 
 private:
-    void scheduleRefresh()
-    {
-        if (m_refreshQueued)
-            return;
-        m_refreshQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_refreshQueued = false;
-                refresh();
-            },
-            Qt::QueuedConnection);
-    }
+    void scheduleRefresh() { m_refresh.schedule(); }
 
     void refresh()
     {
@@ -333,7 +322,7 @@ private:
     QVBoxLayout* m_layout;
     QPointer<QWidget> m_body;
     QVBoxLayout* m_column = nullptr; // the body's, while it is drawn
-    bool m_refreshQueued = false;
+    CoalescedCall m_refresh { this, [this] { refresh(); } };
 };
 
 /// The dialog's header carries an account icon before its title.

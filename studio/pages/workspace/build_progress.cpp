@@ -329,15 +329,11 @@ void BuildProgress::setClock(std::function<Timestamp()> now)
 
 void BuildProgress::scheduleRefresh()
 {
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QMetaObject::invokeMethod(this, &BuildProgress::refresh, Qt::QueuedConnection);
+    m_refresh.schedule();
 }
 
 void BuildProgress::refresh()
 {
-    m_refreshQueued = false;
     const std::shared_ptr<BuildRun> run = m_workspace ? m_workspace->run() : nullptr;
     if (!run) {
         m_view.reset();

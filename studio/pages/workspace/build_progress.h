@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/observable.h"
 #include "core/timestamp.h"
 #include "models/build_run_view.h"
 
@@ -68,7 +69,7 @@ private:
     std::weak_ptr<const BuildRun> m_shownRun;
     int m_ticks = 0;
     bool m_ticking = false;
-    bool m_refreshQueued = false;
+    CoalescedCall m_refresh { this, [this] { refresh(); } };
     QString m_stepsKey;
     QString m_detailsKey;
 

@@ -63,49 +63,47 @@ RunButtons::RunButtons(WorkspaceController& workspace, TerminalController& termi
 {
     const QString api = QString::fromLatin1(TerminalController::kApi);
     const QString ui = QString::fromLatin1(TerminalController::kUi);
-    m_apiMenu->addAction(StudioIcons::icon(QStringLiteral("restart")), QStringLiteral("Restart API"), this,
-        [this, api] {
-        if (ready())
-            m_terminals->restart(api);
-    });
-    m_apiMenu->addAction(StudioIcons::icon(QStringLiteral("stop")), QStringLiteral("Stop API"), this,
-        [this] {
+    m_apiMenu->addAction(
+        StudioIcons::icon(QStringLiteral("restart")), QStringLiteral("Restart API"), this, [this, api] {
+            if (ready())
+                m_terminals->restart(api);
+        });
+    m_apiMenu->addAction(StudioIcons::icon(QStringLiteral("stop")), QStringLiteral("Stop API"), this, [this] {
         if (ready())
             m_workspace->stopApi();
     });
-    m_apiMenu->addAction(StudioIcons::icon(QStringLiteral("terminal")), QStringLiteral("Show output"), this,
-        [this, api] {
-        if (ready())
-            m_workspace->showTerminal(api);
-    });
+    m_apiMenu->addAction(
+        StudioIcons::icon(QStringLiteral("terminal")), QStringLiteral("Show output"), this, [this, api] {
+            if (ready())
+                m_workspace->showTerminal(api);
+        });
 
-    m_appMenu->addAction(StudioIcons::icon(QStringLiteral("bolt")), QStringLiteral("Hot reload"), this,
-        [this] {
-        if (ready())
-            m_workspace->hotReload();
-    });
-    m_appMenu->addAction(StudioIcons::icon(QStringLiteral("restart")), QStringLiteral("Restart"), this,
-        [this, ui] {
-        if (ready())
-            m_terminals->restart(ui);
-    });
-    m_appMenu->addAction(StudioIcons::icon(QStringLiteral("stop")), QStringLiteral("Stop"), this,
-        [this] {
+    m_appMenu->addAction(
+        StudioIcons::icon(QStringLiteral("bolt")), QStringLiteral("Hot reload"), this, [this] {
+            if (ready())
+                m_workspace->hotReload();
+        });
+    m_appMenu->addAction(
+        StudioIcons::icon(QStringLiteral("restart")), QStringLiteral("Restart"), this, [this, ui] {
+            if (ready())
+                m_terminals->restart(ui);
+        });
+    m_appMenu->addAction(StudioIcons::icon(QStringLiteral("stop")), QStringLiteral("Stop"), this, [this] {
         if (ready())
             m_workspace->stopApp();
     });
-    m_appMenu->addAction(StudioIcons::icon(QStringLiteral("terminal")), QStringLiteral("Show output"), this,
-        [this, ui] {
-        if (ready())
-            m_workspace->showTerminal(ui);
-    });
+    m_appMenu->addAction(
+        StudioIcons::icon(QStringLiteral("terminal")), QStringLiteral("Show output"), this, [this, ui] {
+            if (ready())
+                m_workspace->showTerminal(ui);
+        });
 
     for (const RunDevice& device : HostOs::runDevices()) {
         const QString id = device.id;
         m_deviceMenu->addAction(device.label, this, [this, id] {
-        if (ready())
-            m_workspace->runApp(id);
-    });
+            if (ready())
+                m_workspace->runApp(id);
+        });
     }
 
     m_api->setObjectName(QStringLiteral("runApi"));
@@ -149,20 +147,17 @@ void RunButtons::pressApp()
 
 void RunButtons::scheduleRefresh()
 {
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QMetaObject::invokeMethod(this, &RunButtons::refresh, Qt::QueuedConnection);
+    m_refresh.schedule();
 }
 
 void RunButtons::refresh()
 {
-    m_refreshQueued = false;
     if (!ready())
         return;
     const StudioPalette& palette = StudioPalette::current();
     if (m_workspace->apiRunning()) {
-        m_api->setText(QStringLiteral("API :") + QString::number(shownApiPort(m_workspace->project().apiPort)));
+        m_api->setText(
+            QStringLiteral("API :") + QString::number(shownApiPort(m_workspace->project().apiPort)));
         m_api->setIcon(dotIcon(palette.success, false));
     } else {
         m_api->setText(QStringLiteral("Run API"));

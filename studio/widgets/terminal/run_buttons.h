@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/observable.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -46,7 +48,7 @@ private:
     QMenu* m_apiMenu;
     QMenu* m_appMenu;
     QMenu* m_deviceMenu;
-    bool m_refreshQueued = false;
+    CoalescedCall m_refresh { this, [this] { refresh(); } };
 };
 
 } // namespace Velmora

@@ -27,8 +27,8 @@ namespace {
 TerminalTheme currentTerminalTheme()
 {
     const StudioPalette& palette = StudioPalette::current();
-    return tolTerminalTheme(palette.isDark() ? TerminalBrightness::Dark : TerminalBrightness::Light, palette.text,
-        palette.warning);
+    return tolTerminalTheme(palette.isDark() ? TerminalBrightness::Dark : TerminalBrightness::Light,
+        palette.text, palette.warning);
 }
 
 /// One session's tab: its state's dot, the title (bold when active), "exit n" after a failure,
@@ -49,7 +49,8 @@ public:
         title->setObjectName(QStringLiteral("tabTitle"));
         QLabel* exit = nullptr;
         if (session.state == TerminalRunState::failed && session.exitCode) {
-            exit = makeLabel(QStringLiteral("exit ") + QString::number(*session.exitCode), QStringLiteral("error"));
+            exit = makeLabel(
+                QStringLiteral("exit ") + QString::number(*session.exitCode), QStringLiteral("error"));
             exit->setObjectName(QStringLiteral("tabExit"));
         }
         auto* close = makeIconButton(QStringLiteral("close"), QStringLiteral("Close ") + session.title, 20);
@@ -200,7 +201,8 @@ QStringList TerminalPanel::tabTitles() const
 
 QToolButton* TerminalPanel::action(const QString& tooltip) const
 {
-    for (QToolButton* button : { m_restart, m_stop, static_cast<QToolButton*>(m_copy), m_export, m_clear, m_close }) {
+    for (QToolButton* button :
+        { m_restart, m_stop, static_cast<QToolButton*>(m_copy), m_export, m_clear, m_close }) {
         if (button->toolTip() == tooltip && button->isVisibleTo(this))
             return button;
     }
@@ -214,11 +216,8 @@ bool TerminalPanel::showsEmptyText() const
 
 void TerminalPanel::scheduleRefresh()
 {
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
     // Not now: the change may come from inside a terminal's report, while its callbacks run.
-    QMetaObject::invokeMethod(this, &TerminalPanel::refresh, Qt::QueuedConnection);
+    m_refresh.schedule();
 }
 
 void TerminalPanel::dropClosedTerminals()
@@ -247,11 +246,10 @@ EmbeddedTerminal* TerminalPanel::ensureTerminal(TerminalSession& session)
         if (terminals)
             terminals->onRunStart(id, event);
     };
-    properties.onRunComplete
-        = [terminals, id](const CmdRunCompleteEvent& event) {
-              if (terminals)
-                  terminals->onRunComplete(id, event);
-          };
+    properties.onRunComplete = [terminals, id](const CmdRunCompleteEvent& event) {
+        if (terminals)
+            terminals->onRunComplete(id, event);
+    };
     properties.onRunError = [terminals, id](const CmdRunErrorEvent& event) {
         if (terminals)
             terminals->onRunError(id, event);
@@ -272,7 +270,6 @@ EmbeddedTerminal* TerminalPanel::ensureTerminal(TerminalSession& session)
 
 void TerminalPanel::refresh()
 {
-    m_refreshQueued = false;
     dropClosedTerminals();
     rebuildTabs();
     if (!m_terminals) {
@@ -309,7 +306,8 @@ void TerminalPanel::rebuildTabs()
     for (const auto& session : m_terminals->sessions()) {
         const QString id = session->id;
         auto* tab = new SessionTab(
-            *session, session.get() == current, [this, index] {
+            *session, session.get() == current,
+            [this, index] {
                 if (m_terminals)
                     m_terminals->setActive(index);
             },
@@ -332,8 +330,8 @@ void TerminalPanel::updateActions()
     if (!session)
         return;
     setActionEnabled(m_restart, session->command.has_value());
-    setActionEnabled(m_stop,
-        session->state == TerminalRunState::starting || session->state == TerminalRunState::running);
+    setActionEnabled(
+        m_stop, session->state == TerminalRunState::starting || session->state == TerminalRunState::running);
 }
 
 void TerminalPanel::paintEvent(QPaintEvent*)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/observable.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -67,7 +69,7 @@ private:
     QStackedWidget* m_body;
     QLabel* m_empty;
     QHash<QString, QPointer<EmbeddedTerminal>> m_terminalWidgets;
-    bool m_refreshQueued = false;
+    CoalescedCall m_refresh { this, [this] { refresh(); } };
 };
 
 } // namespace Velmora

@@ -50,7 +50,9 @@ WorkspaceStatusBar::WorkspaceStatusBar(
     });
 
     m_busyArea = Row { m_spinner, stretched(m_busy) }.spacing(8).emerge();
-    m_idleArea = Row { m_database, m_api, m_app, m_problems, Stretch {}, stretched(m_folder, 0) }.spacing(16).emerge();
+    m_idleArea = Row { m_database, m_api, m_app, m_problems, Stretch {}, stretched(m_folder, 0) }
+                     .spacing(16)
+                     .emerge();
     m_folder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     Row { appearance, m_toggle, stretched(m_busyArea), stretched(m_idleArea) }
         .spacing(10)
@@ -67,15 +69,11 @@ WorkspaceStatusBar::WorkspaceStatusBar(
 
 void WorkspaceStatusBar::scheduleRefresh()
 {
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QMetaObject::invokeMethod(this, &WorkspaceStatusBar::refresh, Qt::QueuedConnection);
+    m_refresh.schedule();
 }
 
 void WorkspaceStatusBar::refresh()
 {
-    m_refreshQueued = false;
     if (!m_workspace || !m_terminals)
         return;
     const bool busy = m_workspace->isBusy();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/observable.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -56,7 +58,7 @@ private:
     StatusText* m_folder;
     QWidget* m_idleArea;
     QWidget* m_busyArea;
-    bool m_refreshQueued = false;
+    CoalescedCall m_refresh { this, [this] { refresh(); } };
 };
 
 } // namespace Velmora
