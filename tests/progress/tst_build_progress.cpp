@@ -3,6 +3,7 @@
 // its buttons close or retry the run, and reduced motion stills it.
 
 #include "controllers/workspace_controller.h"
+#include "gate.h"
 #include "manual_delay.h"
 #include "pages/workspace/build_progress.h"
 #include "pages/workspace/progress_widgets.h"
@@ -20,31 +21,11 @@
 #include <qcoro/qcorosignal.h>
 
 using namespace Velmora;
+using Velmora::Test::Gate;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-/// A gate the test opens to let a waiting step go on.
-class Gate : public QObject {
-    Q_OBJECT
-public:
-    void open()
-    {
-        m_open = true;
-        Q_EMIT opened();
-    }
-    QCoro::Task<> wait()
-    {
-        if (!m_open)
-            co_await qCoro(this, &Gate::opened);
-    }
-Q_SIGNALS:
-    void opened();
-
-private:
-    bool m_open = false;
-};
 
 PageSpec page(const char* id, const char* title)
 {

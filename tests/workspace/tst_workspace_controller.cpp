@@ -2,6 +2,7 @@
 #include "controllers/workspace_controller.h"
 #include "core/registry.h"
 #include "core/toasts.h"
+#include "gate.h"
 #include "navigator.h"
 #include "route_names.h"
 #include "scripted_http_server.h"
@@ -13,30 +14,10 @@
 #include <qcoro/qcorosignal.h>
 
 using namespace Velmora;
+using Velmora::Test::Gate;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-/// A gate the test opens to let a waiting action go on.
-class Gate : public QObject {
-    Q_OBJECT
-public:
-    void open()
-    {
-        m_open = true;
-        Q_EMIT opened();
-    }
-    QCoro::Task<> wait()
-    {
-        if (!m_open)
-            co_await qCoro(this, &Gate::opened);
-    }
-Q_SIGNALS:
-    void opened();
-
-private:
-    bool m_open = false;
-};
 
 /// Records what the workspace told the user and how its tracked run moved.
 class Recorder : public QObject {
