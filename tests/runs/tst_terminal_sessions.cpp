@@ -6,12 +6,11 @@
 #include "manual_delay.h"
 #include "runs_fixture.h"
 #include "terminal_emulator.h"
+#include "terminal_test_support.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <signal.h>
 
 using namespace Velmora;
 using namespace Velmora::Test;
@@ -25,18 +24,6 @@ const QString kUi = QStringLiteral("ui");
 RunSpec spec(const QString& command, const QString& folder)
 {
     return RunSpec { command, folder, {} };
-}
-
-/// Whether a process still exists (and is not a zombie).
-bool alive(qint64 pid)
-{
-    if (::kill(pid_t(pid), 0) != 0)
-        return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
 }
 
 } // namespace
@@ -64,12 +51,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("folderMissing");
         QTest::addColumn<QStringList>("log");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("ends by itself") << "echo done" << false << QStringList { "starting", "running", "stopped 0" }
-                                        << "done";
+        QTest::newRow("ends by itself")
+            << "echo done" << false << QStringList { "starting", "running", "stopped 0" } << "done";
         QTest::newRow("exits with 1") << "echo broken; exit 1" << false
                                       << QStringList { "starting", "running", "failed 1" } << "broken";
-        QTest::newRow("cannot start") << "echo never" << true << QStringList { "starting", "running", "failed -1" }
-                                      << "";
+        QTest::newRow("cannot start")
+            << "echo never" << true << QStringList { "starting", "running", "failed -1" } << "";
     }
     void aRunMovesThroughItsStates()
     {
@@ -104,27 +91,27 @@ private Q_SLOTS:
         await(m_terminals->run(kApi, spec(command, m_dir.path()), QStringLiteral("API")));
         QTRY_VERIFY_WITH_TIMEOUT(screenOf(*m_terminals, kApi).contains(QLatin1String("pid ")), kGuardMs);
         const qint64 pid = firstPid();
-        QVERIFY(alive(pid));
+        QVERIFY(isRunning(pid));
         QVERIFY(m_terminals->isSessionBusy(kApi));
 
         m_terminals->stop(kApi);
         QCOMPARE(m_terminals->session(kApi)->state, TerminalRunState::stopped);
         QCOMPARE(m_terminals->session(kApi)->exitCode, -1);
-        QTRY_VERIFY_WITH_TIMEOUT(!alive(pid), kGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!isRunning(pid), kGuardMs);
 
         m_terminals->restart(kApi);
         QTRY_VERIFY_WITH_TIMEOUT(firstPid() > 0 && firstPid() != pid, kGuardMs);
         const qint64 second = firstPid();
-        QVERIFY(alive(second));
+        QVERIFY(isRunning(second));
         QCOMPARE(runs.states(), (QStringList { "starting", "running", "stopped -1", "starting", "running" }));
         QCOMPARE(m_terminals->session(kApi)->command, command);
 
         // Running the session again stops the first run before the new one starts.
-        await(m_terminals->run(kApi, spec(QStringLiteral("echo second"), m_dir.path()), QStringLiteral("API")));
+        await(
+            m_terminals->run(kApi, spec(QStringLiteral("echo second"), m_dir.path()), QStringLiteral("API")));
         QTRY_COMPARE_WITH_TIMEOUT(runs.last(), QStringLiteral("stopped 0"), kGuardMs);
-        QCOMPARE(runs.states().mid(5),
-            (QStringList { "starting", "stopped -1", "running", "stopped 0" }));
-        QTRY_VERIFY_WITH_TIMEOUT(!alive(second), kGuardMs);
+        QCOMPARE(runs.states().mid(5), (QStringList { "starting", "stopped -1", "running", "stopped 0" }));
+        QTRY_VERIFY_WITH_TIMEOUT(!isRunning(second), kGuardMs);
     }
 
     void restartAndStopNeedASessionWithACommand()
@@ -155,7 +142,7 @@ private Q_SLOTS:
         QCOMPARE(m_terminals->sessionCount(), 1);
         QCOMPARE(m_terminals->activeSession()->id, kUi);
         QCOMPARE(m_terminals->session(kApi), nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(!alive(pid), kGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!isRunning(pid), kGuardMs);
 
         m_terminals->setActive(5); // outside the list: ignored
         QCOMPARE(m_terminals->activeIndex(), 0);
@@ -165,7 +152,8 @@ private Q_SLOTS:
     {
         const QString app = m_dir.filePath(QStringLiteral("app"));
         writeText(app + QStringLiteral("/pubspec.yaml"), QStringLiteral("name: shop\n"));
-        await(m_terminals->run(kUi, spec(QStringLiteral("flutter run -d linux"), app), QStringLiteral("App (linux)")));
+        await(m_terminals->run(
+            kUi, spec(QStringLiteral("flutter run -d linux"), app), QStringLiteral("App (linux)")));
         QTRY_VERIFY_WITH_TIMEOUT(screenOf(*m_terminals, kUi).contains(QLatin1String("q Quit")), kGuardMs);
 
         QVERIFY(m_terminals->send());
@@ -228,9 +216,11 @@ private Q_SLOTS:
         QTest::newRow("nothing") << QByteArray() << "";
         QTest::newRow("blank lines below") << QByteArray("one\r\ntwo  \r\n\r\n   \r\n") << "two";
         QTest::newRow("cursor on a line with text") << QByteArray("one\r\n  listening") << "listening";
-        QTest::newRow("colours are no text") << QByteArray("\x1b[32mready\x1b[0m\r\n\x1b[31m\x1b[0m\r\n") << "ready";
+        QTest::newRow("colours are no text")
+            << QByteArray("\x1b[32mready\x1b[0m\r\n\x1b[31m\x1b[0m\r\n") << "ready";
         QTest::newRow("a wrapped line is read whole")
-            << QByteArray(QByteArray(70, 'a') + QByteArray(20, 'b') + "\r\n") << QString(70, 'a') + QString(20, 'b');
+            << QByteArray(QByteArray(70, 'a') + QByteArray(20, 'b') + "\r\n")
+            << QString(70, 'a') + QString(20, 'b');
         QTest::newRow("more than 50 blank lines hide the text")
             << QByteArray("old\r\n") + QByteArray("\r\n").repeated(60) << "";
     }
@@ -241,7 +231,8 @@ private Q_SLOTS:
         ManualDelay delays;
         m_terminals->setDelay(delays.delay());
         // A quiet command: what reaches its screen is the test's output.
-        await(m_terminals->run(kApi, spec(QStringLiteral("exec sleep 600"), m_dir.path()), QStringLiteral("API")));
+        await(m_terminals->run(
+            kApi, spec(QStringLiteral("exec sleep 600"), m_dir.path()), QStringLiteral("API")));
         QCOMPARE(m_terminals->session(kApi)->state, TerminalRunState::running);
         m_terminals->session(kApi)->controller->terminal()->write(output);
         delays.fireAll();
