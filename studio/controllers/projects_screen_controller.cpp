@@ -305,23 +305,7 @@ QCoro::Task<> ProjectsScreenController::startFromDescription()
 
     setWorking(true);
     setError({});
-    QPointer<ProjectsScreenController> self(this);
-    ProjectsController& projects = m_projects; // long-lived: outlives the screen
-    const bool seed = m_sampleData;
-    VelmoraProject project;
-    try {
-        project = co_await projects.create(name, description, m_settings.copy(), m_design);
-    } catch (const std::exception& error) {
-        if (self) {
-            self->setWorking(false);
-            self->setError(messageOf(error));
-        }
-        co_return;
-    }
-    if (!self)
-        co_return;
-    self->resetComposer();
-    co_await self->openProject(std::move(project), true, seed, false);
+    co_await createAndOpen(name, description, m_settings.copy(), {}, true, m_sampleData);
 }
 
 QCoro::Task<> ProjectsScreenController::startFromDatabase()
@@ -346,7 +330,6 @@ QCoro::Task<> ProjectsScreenController::startFromDatabase()
     setWorking(true);
     setError({});
     QPointer<ProjectsScreenController> self(this);
-    ProjectsController& projects = m_projects;
     // The client reads these settings while it works; they live in this frame.
     const DbSettings settings = m_settings.copy();
     QList<TableInfo> tables;
@@ -378,11 +361,19 @@ QCoro::Task<> ProjectsScreenController::startFromDatabase()
     }
     if (!self)
         co_return;
-    const QString description = m_description;
-    const AppDesign design = m_design;
+    co_await createAndOpen(name, m_description, settings, std::move(tables), false, false);
+}
+
+QCoro::Task<> ProjectsScreenController::createAndOpen(
+    QString name, QString description, DbSettings settings, QList<TableInfo> tables, bool design, bool seed)
+{
+    QPointer<ProjectsScreenController> self(this);
+    ProjectsController& projects = m_projects; // long-lived: outlives the screen
+    const AppDesign appDesign = m_design;
     VelmoraProject project;
     try {
-        project = co_await projects.create(name, description, settings, design, tables);
+        project
+            = co_await projects.create(name, description, std::move(settings), appDesign, std::move(tables));
     } catch (const std::exception& error) {
         if (self) {
             self->setWorking(false);
@@ -393,7 +384,7 @@ QCoro::Task<> ProjectsScreenController::startFromDatabase()
     if (!self)
         co_return;
     self->resetComposer();
-    co_await self->openProject(std::move(project), false, false, false);
+    co_await self->openProject(std::move(project), design, seed, false);
 }
 
 QCoro::Task<> ProjectsScreenController::openProject(

@@ -137,6 +137,9 @@ private:
     QCoro::Task<> loadRememberedSettings();
     /// After a project was created: the composer starts over.
     void resetComposer();
+    /// Creates the project and opens it; a refusal ends as the error line.
+    QCoro::Task<> createAndOpen(QString name, QString description, DbSettings settings,
+        QList<TableInfo> tables, bool design, bool seed);
 
     ProjectsController& m_projects;
     QString m_name;
