@@ -6,6 +6,7 @@
 #include "controllers/workspace_controller.h"
 #include "core/registry.h"
 #include "embedded_terminal.h"
+#include "manual_delay.h"
 #include "runs_fixture.h"
 #include "services/host_os.h"
 #include "themes/system_appearance.h"
@@ -42,8 +43,8 @@ public:
 QStringList visibleActions(const TerminalPanel& panel)
 {
     QStringList tooltips;
-    for (const char* tooltip : { "Restart", "Stop", "Copy selection, or all output", "Export output to a file",
-             "Clear", "Close the terminal" }) {
+    for (const char* tooltip : { "Restart", "Stop", "Copy selection, or all output",
+             "Export output to a file", "Clear", "Close the terminal" }) {
         if (panel.action(QString::fromLatin1(tooltip)))
             tooltips << QString::fromLatin1(tooltip);
     }
@@ -55,7 +56,8 @@ QStringList tabLabels(const TerminalPanel& panel)
 {
     QStringList texts;
     for (const QLabel* label : panel.findChildren<QLabel*>()) {
-        if ((label->objectName() == QLatin1String("tabTitle") || label->objectName() == QLatin1String("tabExit"))
+        if ((label->objectName() == QLatin1String("tabTitle")
+                || label->objectName() == QLatin1String("tabExit"))
             && label->isVisibleTo(&panel))
             texts << label->text();
     }
@@ -82,11 +84,15 @@ private Q_SLOTS:
         m_stores = std::make_unique<IsolatedStores>();
         m_dir = std::make_unique<QTemporaryDir>();
         m_terminals = std::make_unique<TerminalController>();
+        // The status refresh waits on the test, so no wait outlives it.
+        m_delays = std::make_unique<ManualDelay>();
+        m_terminals->setDelay(m_delays->delay());
         Registry::put<TerminalController>(m_terminals.get());
     }
     void cleanup()
     {
         m_terminals->closeAll();
+        m_delays->fireAll();
         Registry::clear();
         m_terminals.reset();
         m_dir.reset();
@@ -111,9 +117,9 @@ private Q_SLOTS:
         QTest::newRow("running") << std::optional(session(TerminalRunState::running)) << 8812
                                  << RunStatus { "API running · :8812", "success", true }
                                  << RunStatus { "App running", "success", true };
-        QTest::newRow("stopped by the user") << std::optional(session(TerminalRunState::stopped, -1)) << 8812
-                                             << RunStatus { "API stopped", "muted", true }
-                                             << RunStatus { "App not running", "muted", true };
+        QTest::newRow("stopped by the user")
+            << std::optional(session(TerminalRunState::stopped, -1)) << 8812
+            << RunStatus { "API stopped", "muted", true } << RunStatus { "App not running", "muted", true };
         QTest::newRow("failed") << std::optional(session(TerminalRunState::failed, 1)) << 8812
                                 << RunStatus { "API stopped with an error", "error", true }
                                 << RunStatus { "App stopped with an error", "error", true };
@@ -138,11 +144,15 @@ private Q_SLOTS:
         warning.isError = false;
         Problem error;
         error.isError = true;
-        QTest::newRow("clean") << BuildErrors {} << "No problems" << "success";
-        QTest::newRow("one warning") << BuildErrors { {}, {}, { warning } } << "1 problem" << "warning";
-        QTest::newRow("two with an error") << BuildErrors { {}, {}, { warning, error } } << "2 problems" << "error";
-        QTest::newRow("an error log, nothing listed") << BuildErrors { {}, "Compiler crashed", {} } << "0 problems"
-                                                      << "error";
+        QTest::newRow("clean") << BuildErrors {} << "No problems"
+                               << "success";
+        QTest::newRow("one warning") << BuildErrors { {}, {}, { warning } } << "1 problem"
+                                     << "warning";
+        QTest::newRow("two with an error") << BuildErrors { {}, {}, { warning, error } } << "2 problems"
+                                           << "error";
+        QTest::newRow("an error log, nothing listed")
+            << BuildErrors { {}, "Compiler crashed", {} } << "0 problems"
+            << "error";
     }
     void problemCounts()
     {
@@ -174,14 +184,15 @@ private Q_SLOTS:
         panel.show();
 
         // A failed run: a tab with its exit code; the terminal is the session's.
-        await(m_terminals->run(kApi, RunSpec { "echo broken; exit 1", m_dir->path(), {} }, QStringLiteral("API")));
+        await(m_terminals->run(
+            kApi, RunSpec { "echo broken; exit 1", m_dir->path(), {} }, QStringLiteral("API")));
         QTRY_COMPARE_WITH_TIMEOUT(tabLabels(panel), (QStringList { "API", "exit 1" }), kGuardMs);
         QVERIFY(!panel.showsEmptyText());
         QCOMPARE(panel.terminalOf(kApi)->controller(), m_terminals->session(kApi)->controller);
         QVERIFY(panel.terminalOf(kApi)->properties().isInteractive);
         QCOMPARE(visibleActions(panel),
-            (QStringList { "Restart", "Stop", "Copy selection, or all output", "Export output to a file", "Clear",
-                "Close the terminal" }));
+            (QStringList { "Restart", "Stop", "Copy selection, or all output", "Export output to a file",
+                "Clear", "Close the terminal" }));
         QVERIFY(panel.action(QStringLiteral("Restart"))->isEnabled());
         QVERIFY(!panel.action(QStringLiteral("Stop"))->isEnabled());
 
@@ -241,7 +252,8 @@ private Q_SLOTS:
         QDir(project.apiDir()).mkpath(QStringLiteral("node_modules"));
         buttons.apiButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(buttons.apiButton()->text(), QStringLiteral("API :%1").arg(port), kGuardMs);
-        QTRY_COMPARE_WITH_TIMEOUT(bar.apiStatus()->text(), QStringLiteral("API running · :%1").arg(port), kGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            bar.apiStatus()->text(), QStringLiteral("API running · :%1").arg(port), kGuardMs);
         QVERIFY(bar.apiStatus()->isClickable());
         QCOMPARE(bar.apiStatus()->toolTip(), QStringLiteral("Show the output"));
         QCOMPARE(bar.appStatus()->text(), QStringLiteral("App not running"));
@@ -266,12 +278,14 @@ private Q_SLOTS:
         m_terminals->stop(kApi);
         QTRY_COMPARE_WITH_TIMEOUT(buttons.apiButton()->text(), QStringLiteral("Run API"), kGuardMs);
         QCOMPARE(bar.statusTexts(),
-            (QStringList { "PostgreSQL · shop_dev", "API stopped", "App not running", "No problems", project.folder }));
+            (QStringList {
+                "PostgreSQL · shop_dev", "API stopped", "App not running", "No problems", project.folder }));
     }
 
 private:
     std::unique_ptr<IsolatedStores> m_stores;
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ManualDelay> m_delays;
     std::unique_ptr<TerminalController> m_terminals;
 };
 

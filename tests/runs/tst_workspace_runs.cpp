@@ -5,6 +5,7 @@
 #include "controllers/terminal_controller.h"
 #include "controllers/workspace_controller.h"
 #include "core/registry.h"
+#include "manual_delay.h"
 #include "runs_fixture.h"
 #include "services/host_os.h"
 #include "services/terminal/port_allocator.h"
@@ -37,7 +38,8 @@ protected:
         writes << QString::number(project().apiPort);
         if (failWrite)
             throw std::runtime_error("The API's settings could not be written.");
-        writeText(project().resolve(QStringLiteral("api/.env")), QStringLiteral("PORT=%1\n").arg(project().apiPort));
+        writeText(project().resolve(QStringLiteral("api/.env")),
+            QStringLiteral("PORT=%1\n").arg(project().apiPort));
         co_return;
     }
 };
@@ -75,6 +77,9 @@ private Q_SLOTS:
         m_stores = std::make_unique<IsolatedStores>();
         m_dir = std::make_unique<QTemporaryDir>();
         m_terminals = std::make_unique<TerminalController>();
+        // The status refresh waits on the test, so no wait outlives it.
+        m_delays = std::make_unique<ManualDelay>();
+        m_terminals->setDelay(m_delays->delay());
         Registry::put<TerminalController>(m_terminals.get());
         m_flutterLog = m_dir->filePath(QStringLiteral("flutter.log"));
         qputenv("VELMORA_FAKE_FLUTTER_LOG", m_flutterLog.toLocal8Bit());
@@ -82,6 +87,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_terminals->closeAll();
+        m_delays->fireAll();
         Registry::clear();
         m_terminals.reset();
         m_stores.reset();
@@ -97,7 +103,8 @@ private Q_SLOTS:
         await(workspace.runApi());
         await(workspace.runApp(QStringLiteral("linux")));
         QCOMPARE(log.entries,
-            (QStringList { "toast info: Create the base app first.", "toast info: Create the base app first." }));
+            (QStringList {
+                "toast info: Create the base app first.", "toast info: Create the base app first." }));
         QCOMPARE(m_terminals->sessionCount(), 0);
     }
 
@@ -142,8 +149,8 @@ private Q_SLOTS:
 
         await(workspace.stopApi());
         QCOMPARE(log.entries,
-            (QStringList { "starting", "running", "stopped -1", "starting", "running", "starting", "stopped -1",
-                "running", "stopped -1" }));
+            (QStringList { "starting", "running", "stopped -1", "starting", "running", "starting",
+                "stopped -1", "running", "stopped -1" }));
     }
 
     void anApiThatExitsWithAnErrorFails()
@@ -166,7 +173,8 @@ private Q_SLOTS:
         QCOMPARE(log.last(), QStringLiteral("failed -1"));
         const QString toast = log.entries.last();
         QVERIFY2(toast.startsWith(QLatin1String("toast error: The API could not start | Cannot start"))
-                && toast.endsWith(QStringLiteral("the folder \"%1\" does not exist.").arg(workspace.project().apiDir())),
+                && toast.endsWith(
+                    QStringLiteral("the folder \"%1\" does not exist.").arg(workspace.project().apiDir())),
             qPrintable(toast));
     }
 
@@ -209,26 +217,43 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("passed"); // what flutter receives; empty: refused
 
-        QTest::newRow("deployed address") << "https://shop-4f2a.velmora.app/api" << "https://shop-4f2a.velmora.app/api";
-        QTest::newRow("port and path") << "http://127.0.0.1:8810/api/v1" << "http://127.0.0.1:8810/api/v1";
+        QTest::newRow("deployed address") << "https://shop-4f2a.velmora.app/api"
+                                          << "https://shop-4f2a.velmora.app/api";
+        QTest::newRow("port and path") << "http://127.0.0.1:8810/api/v1"
+                                       << "http://127.0.0.1:8810/api/v1";
         QTest::newRow("plain path characters") << "https://a.example.com/x_y-z.~1/api"
                                                << "https://a.example.com/x_y-z.~1/api";
-        QTest::newRow("surrounding white space") << " https://shop.velmora.app/api\n" << "https://shop.velmora.app/api";
+        QTest::newRow("surrounding white space") << " https://shop.velmora.app/api\n"
+                                                 << "https://shop.velmora.app/api";
 
-        QTest::newRow("command after ;") << "https://x.velmora.app/api; touch pwned" << "";
-        QTest::newRow("command substitution") << "https://x.velmora.app/$(touch pwned)" << "";
-        QTest::newRow("back quotes") << "https://x.velmora.app/`touch pwned`" << "";
-        QTest::newRow("single quote") << "https://x.velmora.app/it's" << "";
-        QTest::newRow("new line") << "https://x.velmora.app/api\ntouch pwned" << "";
-        QTest::newRow("and") << "https://x.velmora.app/api&&touch pwned" << "";
-        QTest::newRow("query") << "https://x.velmora.app/api?debug=1" << "";
-        QTest::newRow("user info") << "https://me@x.velmora.app/api" << "";
-        QTest::newRow("other scheme") << "file:///etc/passwd" << "";
-        QTest::newRow("no scheme") << "x.velmora.app/api" << "";
-        QTest::newRow("port too large") << "https://x.velmora.app:70000/api" << "";
-        QTest::newRow("space in host") << "https://x .velmora.app/api" << "";
-        QTest::newRow("host starts with a dash") << "https://-x.velmora.app/api" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("command after ;") << "https://x.velmora.app/api; touch pwned"
+                                         << "";
+        QTest::newRow("command substitution") << "https://x.velmora.app/$(touch pwned)"
+                                              << "";
+        QTest::newRow("back quotes") << "https://x.velmora.app/`touch pwned`"
+                                     << "";
+        QTest::newRow("single quote") << "https://x.velmora.app/it's"
+                                      << "";
+        QTest::newRow("new line") << "https://x.velmora.app/api\ntouch pwned"
+                                  << "";
+        QTest::newRow("and") << "https://x.velmora.app/api&&touch pwned"
+                             << "";
+        QTest::newRow("query") << "https://x.velmora.app/api?debug=1"
+                               << "";
+        QTest::newRow("user info") << "https://me@x.velmora.app/api"
+                                   << "";
+        QTest::newRow("other scheme") << "file:///etc/passwd"
+                                      << "";
+        QTest::newRow("no scheme") << "x.velmora.app/api"
+                                   << "";
+        QTest::newRow("port too large") << "https://x.velmora.app:70000/api"
+                                        << "";
+        QTest::newRow("space in host") << "https://x .velmora.app/api"
+                                       << "";
+        QTest::newRow("host starts with a dash") << "https://-x.velmora.app/api"
+                                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void theLiveApiAddressIsCheckedAndQuoted()
     {
@@ -240,14 +265,16 @@ private Q_SLOTS:
         await(workspace.runApp(QStringLiteral("linux"), address));
         if (passed.isEmpty()) {
             QCOMPARE(log.entries,
-                (QStringList { "toast error: The app was not started | The API address is not a plain http or "
-                               "https address." }));
+                (QStringList {
+                    "toast error: The app was not started | The API address is not a plain http or "
+                    "https address." }));
             QCOMPARE(m_terminals->session(kUi), nullptr);
             return;
         }
         const TerminalSession* session = m_terminals->session(kUi);
         QCOMPARE(session->title, QStringLiteral("App (linux, live API)"));
-        QCOMPARE(session->command, QStringLiteral("flutter run -d linux --dart-define=API_URL='%1'").arg(passed));
+        QCOMPARE(
+            session->command, QStringLiteral("flutter run -d linux --dart-define=API_URL='%1'").arg(passed));
         QTRY_VERIFY_WITH_TIMEOUT(screenOf(*m_terminals, kUi).contains(QLatin1String("q Quit")), kGuardMs);
         QFile recorded(m_flutterLog);
         QVERIFY(recorded.open(QIODevice::ReadOnly));
@@ -280,7 +307,7 @@ private Q_SLOTS:
             QCOMPARE(log.entries,
                 (QStringList { QStringLiteral("toast error: The app was not started | There is no run device "
                                               "named \"%1\".")
-                        .arg(device) }));
+                                   .arg(device) }));
             QCOMPARE(m_terminals->session(kUi), nullptr);
         }
     }
@@ -306,12 +333,14 @@ private Q_SLOTS:
         await(workspace.changeApiPort(after));
         QTRY_VERIFY_WITH_TIMEOUT(!PortGuard::isFree(after), kGuardMs);
         QTRY_VERIFY_WITH_TIMEOUT(
-            screenOf(*m_terminals, kApi).contains(QStringLiteral("http://localhost:%1").arg(after)), kGuardMs);
+            screenOf(*m_terminals, kApi).contains(QStringLiteral("http://localhost:%1").arg(after)),
+            kGuardMs);
         QTRY_VERIFY_WITH_TIMEOUT(PortGuard::isFree(before), kGuardMs);
 
         QCOMPARE(log.entries,
-            (QStringList { "starting", "running", "busy: Changing the API port", "stopped -1", "busy: ",
-                QStringLiteral("toast success: The API now uses port %1").arg(after), "starting", "running" }));
+            (QStringList { "starting", "running", "busy: Changing the API port", "stopped -1",
+                "busy: ", QStringLiteral("toast success: The API now uses port %1").arg(after), "starting",
+                "running" }));
         QCOMPARE(workspace.writes, QStringList { QString::number(after) });
         QCOMPARE(workspace.project().apiPort, after);
         QCOMPARE(storedApiPort(workspace.project()), after);
@@ -334,8 +363,9 @@ private Q_SLOTS:
         // Not a port.
         await(workspace.changeApiPort(70000));
         QCOMPARE(log.entries,
-            (QStringList { "busy: Changing the API port", "toast error: Changing the API port | A port from 1 to "
-                                                          "65535.",
+            (QStringList { "busy: Changing the API port",
+                "toast error: Changing the API port | A port from 1 to "
+                "65535.",
                 "busy: " }));
         QCOMPARE(workspace.project().apiPort, port);
         log.entries.clear();
@@ -360,8 +390,8 @@ private Q_SLOTS:
         workspace.project().scaffolded = false;
         await(workspace.changeApiPort(port + 2));
         QCOMPARE(log.entries,
-            (QStringList { "busy: Changing the API port", "busy: ",
-                QStringLiteral("toast success: The API now uses port %1").arg(port + 2) }));
+            (QStringList { "busy: Changing the API port",
+                "busy: ", QStringLiteral("toast success: The API now uses port %1").arg(port + 2) }));
         QCOMPARE(workspace.writes, QStringList());
         QCOMPARE(storedApiPort(workspace.project()), port + 2);
         QCOMPARE(m_terminals->session(kApi), nullptr);
@@ -395,6 +425,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<IsolatedStores> m_stores;
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ManualDelay> m_delays;
     std::unique_ptr<TerminalController> m_terminals;
     QString m_flutterLog;
 };
