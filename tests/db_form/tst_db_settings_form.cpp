@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <optional>
+
 using namespace Velmora;
 using namespace Qt::StringLiterals;
 
@@ -151,7 +153,8 @@ private Q_SLOTS:
             << QStringList { u"  db.example.com "_s, u" 3307 "_s, u" ada "_s, u"  s3 cret "_s, u" shop "_s }
             << makeSettings(DbType::mysql, u"db.example.com"_s, 3307, u"ada"_s, u"  s3 cret "_s, u"shop"_s);
         QTest::newRow("a port that is not a number is MySQL's default")
-            << false << DbType::mysql << QStringList { u"localhost"_s, u"33o6"_s, u"root"_s, QString(), u"a"_s }
+            << false << DbType::mysql
+            << QStringList { u"localhost"_s, u"33o6"_s, u"root"_s, QString(), u"a"_s }
             << makeSettings(DbType::mysql, u"localhost"_s, 3306, u"root"_s, QString(), u"a"_s);
         QTest::newRow("an empty port is PostgreSQL's default")
             << false << DbType::postgres
@@ -170,7 +173,8 @@ private Q_SLOTS:
         QFETCH(DbSettings, expected);
 
         // Empty host and user: nothing is listed, whatever the picker does.
-        DbSettings settings = makeSettings(type, QString(), defaultPort(type), QString(), QString(), QString());
+        DbSettings settings
+            = makeSettings(type, QString(), defaultPort(type), QString(), QString(), QString());
         DbSettingsForm form(settings, { .lockType = false, .pickExisting = pickExisting });
         QSignalSpy edited(&form, &DbSettingsForm::edited);
 
@@ -195,7 +199,8 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<DbSettings>>("remembered");
         QTest::addColumn<DbSettings>("expected");
 
-        const DbSettings pg = makeSettings(DbType::postgres, u"pg.internal"_s, 6543, u"analyst"_s, u"pw"_s, {});
+        const DbSettings pg
+            = makeSettings(DbType::postgres, u"pg.internal"_s, 6543, u"analyst"_s, u"pw"_s, {});
         QTest::newRow("to PostgreSQL, remembered")
             << makeSettings(DbType::mysql, u"my.internal"_s, 3307, u"ada"_s, u"secret"_s, u"shop"_s)
             << std::optional<DbSettings>(pg)
@@ -261,9 +266,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("lists");
 
         const QString ip = u"127.0.0.1"_s;
-        QTest::newRow("on open with host and user") << true << ip << u"root"_s << QStringList() << u"open"_s << true;
-        QTest::newRow("not on open without picking") << false << ip << u"root"_s << QStringList() << u"open"_s << false;
-        QTest::newRow("not on open without a user") << true << ip << QString() << QStringList() << u"open"_s << false;
+        QTest::newRow("on open with host and user")
+            << true << ip << u"root"_s << QStringList() << u"open"_s << true;
+        QTest::newRow("not on open without picking")
+            << false << ip << u"root"_s << QStringList() << u"open"_s << false;
+        QTest::newRow("not on open without a user")
+            << true << ip << QString() << QStringList() << u"open"_s << false;
         QTest::newRow("not on open with a blank host")
             << true << u"   "_s << u"root"_s << QStringList() << u"open"_s << false;
         QTest::newRow("on focus with nothing listed")
@@ -285,19 +293,23 @@ private Q_SLOTS:
         settings.user = user;
         DbSettingsForm form(settings, { .lockType = false, .pickExisting = pickExisting });
         QSignalSpy listing(&form, &DbSettingsForm::listingChanged);
+        std::optional<Test::PoolHold> hold;
         if (trigger == u"focus"_s) {
             form.show();
             QTRY_VERIFY(!form.isListing()); // the listing on open has failed
             form.showState(listed, QString(), false);
             listing.clear();
+            hold.emplace(); // a refused connection fails at once: hold it while the form is looked at
             QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
             QCoreApplication::sendEvent(child<QComboBox>(form, "dbDatabase")->lineEdit(), &focusIn);
         } else {
+            hold.emplace();
             form.show();
         }
         QCOMPARE(form.isListing(), lists);
         QCOMPARE(child<QComboBox>(form, "dbDatabase")->lineEdit()->placeholderText(),
             lists ? u"Listing the databases…"_s : u"Pick or type a database"_s);
+        hold.reset();
         QTRY_VERIFY(!form.isListing());
         QCOMPARE(listing.size(), lists ? 2 : 0);
         // A listing that failed left the list as it was.
@@ -309,9 +321,11 @@ private Q_SLOTS:
         DbSettings settings = refused();
         DbSettingsForm form(settings, { .lockType = false, .pickExisting = true });
         QSignalSpy listing(&form, &DbSettingsForm::listingChanged);
+        Test::PoolHold hold; // the first listing would otherwise fail before the second is asked for
         auto first = form.listDatabases();
         Test::await(form.listDatabases()); // skipped: the first still runs
         QVERIFY(form.isListing());
+        hold.release();
         Test::await(std::move(first));
         QCOMPARE(listing.size(), 2);
     }
@@ -328,11 +342,13 @@ private Q_SLOTS:
         Test::await(std::move(list));
 
         DbSettingsForm replaced(settings, { .lockType = false, .pickExisting = false });
+        Test::PoolHold hold; // the refused test still runs when the type changes
         auto stale = replaced.testConnection();
         QVERIFY(replaced.isTesting());
         Test::await(replaced.changeType(DbType::postgres));
         QVERIFY(!replaced.isTesting());
         QVERIFY(child<QPushButton>(replaced, "dbTest")->isEnabled());
+        hold.release();
         Test::await(std::move(stale));
         QCOMPARE(replaced.message(), QString()); // the refused MySQL test says nothing any more
     }
@@ -350,14 +366,17 @@ private Q_SLOTS:
         DbSettingsForm form(settings);
         auto* button = child<QPushButton>(form, "dbTest");
         QSignalSpy testing(&form, &DbSettingsForm::testingChanged);
+        Test::PoolHold hold; // a refused connection fails at once: hold it while the form is looked at
         button->click();
         QVERIFY(form.isTesting());
         QVERIFY(!button->isEnabled());
+        hold.release();
         QTRY_VERIFY(!form.isTesting());
         QVERIFY(button->isEnabled());
         QCOMPARE(testing.size(), 2);
         QVERIFY(form.messageIsError());
-        QVERIFY2(form.message().startsWith(u"Could not connect to %1 at 127.0.0.1:1. "_s.arg(enumLabel(type))),
+        QVERIFY2(
+            form.message().startsWith(u"Could not connect to %1 at 127.0.0.1:1. "_s.arg(enumLabel(type))),
             qPrintable(form.message()));
         // Nothing that failed is remembered.
         QCOMPARE(Test::await(RememberedConnections::forType(type)).host, u"localhost"_s);

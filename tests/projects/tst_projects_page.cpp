@@ -23,10 +23,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
 #include <QToolButton>
 
 using namespace Velmora;
@@ -171,11 +169,7 @@ private Q_SLOTS:
         ProjectsController projects(root.path());
         // While the first list is read: neither cards nor the empty text. The pool is held busy
         // so the listing cannot finish before the screen is looked at.
-        QThreadPool* pool = QThreadPool::globalInstance();
-        QSemaphore hold;
-        const int threads = pool->maxThreadCount();
-        for (int i = 0; i < threads; ++i)
-            pool->start([&hold] { hold.acquire(); });
+        Test::PoolHold hold;
         auto refresh = projects.refreshProjects();
         QVERIFY(projects.loading());
         QWidget window;
@@ -183,7 +177,7 @@ private Q_SLOTS:
         auto* page = new ProjectsPage(projects, nullptr, &window);
         QVERIFY(page->emptyLabel()->isHidden());
         QVERIFY(page->grid()->isHidden());
-        hold.release(threads);
+        hold.release();
         Test::await(std::move(refresh));
         QTRY_VERIFY(!page->emptyLabel()->isHidden());
         QCOMPARE(page->emptyLabel()->text(), QStringLiteral("Your projects will show here."));

@@ -3,6 +3,8 @@
 #include "core/credential_store.h"
 #include "core/key_value_store.h"
 
+#include <QThreadPool>
+
 namespace Velmora::Test {
 
 IsolatedStores::IsolatedStores()
@@ -27,6 +29,20 @@ std::optional<QUrl> serverAddress(const char* variable)
     if (value.isEmpty())
         return std::nullopt;
     return QUrl(value);
+}
+
+PoolHold::PoolHold()
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    m_threads = pool->maxThreadCount();
+    for (int i = 0; i < m_threads; ++i)
+        pool->start([semaphore = m_semaphore] { semaphore->acquire(); });
+}
+
+void PoolHold::release()
+{
+    m_semaphore->release(m_threads);
+    m_threads = 0;
 }
 
 } // namespace Velmora::Test

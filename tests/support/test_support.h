@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEventLoop>
+#include <QSemaphore>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -68,6 +69,23 @@ QString supportDir();
 /// The address of a test server that scripts/test started ("postgres://user:password@host:port").
 /// Without one the test is skipped, unless VELMORA_REQUIRE_SERVERS is set, when it fails.
 std::optional<QUrl> serverAddress(const char* variable);
+
+/// Keeps every thread of the global pool busy until `release()` (or the end of the scope): work
+/// handed to the pool waits meanwhile, so a test can look at the state shown while work is under
+/// way, however fast the work itself would be (a refused connection, an empty folder).
+class PoolHold {
+public:
+    PoolHold();
+    ~PoolHold() { release(); }
+    PoolHold(const PoolHold&) = delete;
+    PoolHold& operator=(const PoolHold&) = delete;
+
+    void release();
+
+private:
+    std::shared_ptr<QSemaphore> m_semaphore = std::make_shared<QSemaphore>();
+    int m_threads = 0;
+};
 
 } // namespace Velmora::Test
 
