@@ -4,8 +4,10 @@
 // PATH, npm kept offline), a generated project with a small Node API, and recorders.
 
 #include "controllers/terminal_controller.h"
+#include "core/registry.h"
 #include "core/toasts.h"
 #include "embedded_terminal_controller.h"
+#include "manual_delay.h"
 #include "models/project.h"
 #include "pty/pty_factory.h"
 #include "pty/tol_pty_session.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QObject>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace Velmora::Test {
 
@@ -41,6 +44,30 @@ inline void prepareRunEnvironment()
     PtyFactory::installTolBackend();
     TolPtySession::setKillEscalationDelay(std::chrono::milliseconds(300));
 }
+
+/// What every run test starts from: isolated stores, a scratch folder and the studio's
+/// TerminalController, registered. Its status refresh waits on the test and is let go at the end,
+/// so no wait outlives a test.
+struct RunsBed {
+    IsolatedStores stores;
+    QTemporaryDir dir;
+    ManualDelay delays;
+    TerminalController terminals;
+
+    RunsBed()
+    {
+        terminals.setDelay(delays.delay());
+        Registry::put<TerminalController>(&terminals);
+    }
+    ~RunsBed()
+    {
+        terminals.closeAll();
+        delays.fireAll();
+        Registry::clear();
+    }
+    RunsBed(const RunsBed&) = delete;
+    RunsBed& operator=(const RunsBed&) = delete;
+};
 
 inline void writeText(const QString& path, const QString& text)
 {
@@ -82,14 +109,15 @@ inline VelmoraProject nodeProject(const QString& folder, int port, const QString
                        "  cyan: (text) => `\\x1b[36m${text}\\x1b[0m`,\n"
                        "};\n"));
     writeText(project.resolve(QStringLiteral("api/src/server.js")),
-        QStringLiteral("const fs = require('fs');\n"
-                       "const http = require('http');\n"
-                       "const { green, cyan } = require('tint');\n"
-                       "const env = fs.readFileSync('.env', 'utf8');\n"
-                       "const port = Number((/^PORT=(\\d+)$/m.exec(env) || [])[1] || 3000);\n"
-                       "http.createServer((req, res) => res.end('ok')).listen(port, '127.0.0.1', () => {\n"
-                       "  console.log(green('✓') + ' API listening on ' + cyan('http://localhost:' + port));\n"
-                       "});\n"));
+        QStringLiteral(
+            "const fs = require('fs');\n"
+            "const http = require('http');\n"
+            "const { green, cyan } = require('tint');\n"
+            "const env = fs.readFileSync('.env', 'utf8');\n"
+            "const port = Number((/^PORT=(\\d+)$/m.exec(env) || [])[1] || 3000);\n"
+            "http.createServer((req, res) => res.end('ok')).listen(port, '127.0.0.1', () => {\n"
+            "  console.log(green('✓') + ' API listening on ' + cyan('http://localhost:' + port));\n"
+            "});\n"));
     writeText(project.resolve(QStringLiteral("api/.env")), QStringLiteral("PORT=%1\n").arg(port));
     return project;
 }

@@ -6,7 +6,6 @@
 #include "controllers/workspace_controller.h"
 #include "core/registry.h"
 #include "embedded_terminal.h"
-#include "manual_delay.h"
 #include "runs_fixture.h"
 #include "services/host_os.h"
 #include "themes/system_appearance.h"
@@ -79,25 +78,8 @@ class TerminalPanelTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { prepareRunEnvironment(); }
 
-    void init()
-    {
-        m_stores = std::make_unique<IsolatedStores>();
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_terminals = std::make_unique<TerminalController>();
-        // The status refresh waits on the test, so no wait outlives it.
-        m_delays = std::make_unique<ManualDelay>();
-        m_terminals->setDelay(m_delays->delay());
-        Registry::put<TerminalController>(m_terminals.get());
-    }
-    void cleanup()
-    {
-        m_terminals->closeAll();
-        m_delays->fireAll();
-        Registry::clear();
-        m_terminals.reset();
-        m_dir.reset();
-        m_stores.reset();
-    }
+    void init() { m_bed = std::make_unique<RunsBed>(); }
+    void cleanup() { m_bed.reset(); }
 
     void runStatusTexts_data()
     {
@@ -166,7 +148,7 @@ private Q_SLOTS:
     void anEmptyPanelOffersOnlyToClose()
     {
         int closed = 0;
-        TerminalPanel panel(*m_terminals, [&closed] { ++closed; });
+        TerminalPanel panel(m_bed->terminals, [&closed] { ++closed; });
         panel.resize(900, 400);
         panel.show();
         QVERIFY(panel.showsEmptyText());
@@ -179,16 +161,16 @@ private Q_SLOTS:
 
     void thePanelFollowsItsSessions()
     {
-        TerminalPanel panel(*m_terminals, [] {});
+        TerminalPanel panel(m_bed->terminals, [] {});
         panel.resize(900, 400);
         panel.show();
 
         // A failed run: a tab with its exit code; the terminal is the session's.
-        await(m_terminals->run(
-            kApi, RunSpec { "echo broken; exit 1", m_dir->path(), {} }, QStringLiteral("API")));
+        await(m_bed->terminals.run(
+            kApi, RunSpec { "echo broken; exit 1", m_bed->dir.path(), {} }, QStringLiteral("API")));
         QTRY_COMPARE_WITH_TIMEOUT(tabLabels(panel), (QStringList { "API", "exit 1" }), kGuardMs);
         QVERIFY(!panel.showsEmptyText());
-        QCOMPARE(panel.terminalOf(kApi)->controller(), m_terminals->session(kApi)->controller);
+        QCOMPARE(panel.terminalOf(kApi)->controller(), m_bed->terminals.session(kApi)->controller);
         QVERIFY(panel.terminalOf(kApi)->properties().isInteractive);
         QCOMPARE(visibleActions(panel),
             (QStringList { "Restart", "Stop", "Copy selection, or all output", "Export output to a file",
@@ -197,11 +179,12 @@ private Q_SLOTS:
         QVERIFY(!panel.action(QStringLiteral("Stop"))->isEnabled());
 
         // A long run: stopping it from the panel is no failure, and the exit label goes.
-        await(m_terminals->run(kApi, RunSpec { "exec sleep 600", m_dir->path(), {} }, QStringLiteral("API")));
+        await(m_bed->terminals.run(
+            kApi, RunSpec { "exec sleep 600", m_bed->dir.path(), {} }, QStringLiteral("API")));
         QTRY_VERIFY_WITH_TIMEOUT(panel.action(QStringLiteral("Stop"))->isEnabled(), kGuardMs);
         QCOMPARE(tabLabels(panel), QStringList { "API" });
         panel.action(QStringLiteral("Stop"))->click();
-        QCOMPARE(m_terminals->session(kApi)->state, TerminalRunState::stopped);
+        QCOMPARE(m_bed->terminals.session(kApi)->state, TerminalRunState::stopped);
         QTRY_VERIFY_WITH_TIMEOUT(!panel.action(QStringLiteral("Stop"))->isEnabled(), kGuardMs);
         QCOMPARE(tabLabels(panel), QStringList { "API" });
 
@@ -214,7 +197,7 @@ private Q_SLOTS:
         }
         QVERIFY(cross);
         cross->click();
-        QCOMPARE(m_terminals->sessionCount(), 0);
+        QCOMPARE(m_bed->terminals.sessionCount(), 0);
         QVERIFY(terminal.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(panel.showsEmptyText(), kGuardMs);
         QTRY_COMPARE_WITH_TIMEOUT(visibleActions(panel), QStringList { "Close the terminal" }, kGuardMs);
@@ -223,14 +206,14 @@ private Q_SLOTS:
     void theStatusBarAndRunButtonsFollowTheRuns()
     {
         const int port = freeApiPort();
-        VelmoraProject project = nodeProject(m_dir->path(), port);
+        VelmoraProject project = nodeProject(m_bed->dir.path(), port);
         project.db.type = DbType::postgres;
         project.db.database = QStringLiteral("shop_dev");
         WorkspaceController workspace(project);
         workspace.setView(WorkspaceView::plan);
         ThemeController theme(new DarkDesktop);
-        WorkspaceStatusBar bar(workspace, *m_terminals, theme);
-        RunButtons buttons(workspace, *m_terminals);
+        WorkspaceStatusBar bar(workspace, m_bed->terminals, theme);
+        RunButtons buttons(workspace, m_bed->terminals);
         bar.resize(1200, WorkspaceStatusBar::kHeight);
         bar.show();
         buttons.show();
@@ -262,7 +245,7 @@ private Q_SLOTS:
         QCOMPARE(bar.terminalToggle()->toolTip(), QStringLiteral("Show the terminal"));
         QTest::mouseClick(bar.apiStatus(), Qt::LeftButton, {}, QPoint(4, 4));
         QCOMPARE(workspace.view(), WorkspaceView::terminal);
-        QCOMPARE(m_terminals->activeSession()->id, kApi);
+        QCOMPARE(m_bed->terminals.activeSession()->id, kApi);
         QVERIFY(bar.terminalToggle()->isHighlighted());
         QCOMPARE(bar.terminalToggle()->toolTip(), QStringLiteral("Hide the terminal"));
         bar.terminalToggle()->click();
@@ -275,7 +258,7 @@ private Q_SLOTS:
         workspace.setBuildErrors(BuildErrors {});
         QTRY_COMPARE_WITH_TIMEOUT(bar.problems()->text(), QStringLiteral("No problems"), kGuardMs);
 
-        m_terminals->stop(kApi);
+        m_bed->terminals.stop(kApi);
         QTRY_COMPARE_WITH_TIMEOUT(buttons.apiButton()->text(), QStringLiteral("Run API"), kGuardMs);
         QCOMPARE(bar.statusTexts(),
             (QStringList {
@@ -283,10 +266,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<IsolatedStores> m_stores;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ManualDelay> m_delays;
-    std::unique_ptr<TerminalController> m_terminals;
+    std::unique_ptr<RunsBed> m_bed;
 };
 
 QTEST_MAIN(TerminalPanelTest)

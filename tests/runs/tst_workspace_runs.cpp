@@ -5,7 +5,6 @@
 #include "controllers/terminal_controller.h"
 #include "controllers/workspace_controller.h"
 #include "core/registry.h"
-#include "manual_delay.h"
 #include "runs_fixture.h"
 #include "services/host_os.h"
 #include "services/terminal/port_allocator.h"
@@ -74,54 +73,40 @@ private Q_SLOTS:
 
     void init()
     {
-        m_stores = std::make_unique<IsolatedStores>();
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_terminals = std::make_unique<TerminalController>();
-        // The status refresh waits on the test, so no wait outlives it.
-        m_delays = std::make_unique<ManualDelay>();
-        m_terminals->setDelay(m_delays->delay());
-        Registry::put<TerminalController>(m_terminals.get());
-        m_flutterLog = m_dir->filePath(QStringLiteral("flutter.log"));
+        m_bed = std::make_unique<RunsBed>();
+        m_flutterLog = m_bed->dir.filePath(QStringLiteral("flutter.log"));
         qputenv("VELMORA_FAKE_FLUTTER_LOG", m_flutterLog.toLocal8Bit());
     }
-    void cleanup()
-    {
-        m_terminals->closeAll();
-        m_delays->fireAll();
-        Registry::clear();
-        m_terminals.reset();
-        m_stores.reset();
-        m_dir.reset();
-    }
+    void cleanup() { m_bed.reset(); }
 
     void runsNeedTheBaseApp()
     {
-        VelmoraProject project = nodeProject(m_dir->path(), freeApiPort());
+        VelmoraProject project = nodeProject(m_bed->dir.path(), freeApiPort());
         project.scaffolded = false;
         ProbeWorkspace workspace(project);
-        RunLog log(*m_terminals, kApi);
+        RunLog log(m_bed->terminals, kApi);
         await(workspace.runApi());
         await(workspace.runApp(QStringLiteral("linux")));
         QCOMPARE(log.entries,
             (QStringList {
                 "toast info: Create the base app first.", "toast info: Create the base app first." }));
-        QCOMPARE(m_terminals->sessionCount(), 0);
+        QCOMPARE(m_bed->terminals.sessionCount(), 0);
     }
 
     void theApiRunsStopsRestartsAndClears()
     {
         const int port = freeApiPort();
-        ProbeWorkspace workspace(nodeProject(m_dir->path(), port));
-        RunLog log(*m_terminals, kApi);
+        ProbeWorkspace workspace(nodeProject(m_bed->dir.path(), port));
+        RunLog log(m_bed->terminals, kApi);
         const QString listening = QStringLiteral("API listening on http://localhost:%1").arg(port);
 
         // The first run installs the packages, then runs the dev script.
         await(workspace.runApi());
-        TerminalSession* session = m_terminals->session(kApi);
+        TerminalSession* session = m_bed->terminals.session(kApi);
         QCOMPARE(session->title, QStringLiteral("API"));
         QCOMPARE(session->command, QStringLiteral("npm install && npm run dev"));
         QCOMPARE(session->workingDirectory, workspace.project().apiDir());
-        QTRY_VERIFY_WITH_TIMEOUT(screenOf(*m_terminals, kApi).contains(listening), kGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screenOf(m_bed->terminals, kApi).contains(listening), kGuardMs);
         QVERIFY(workspace.apiRunning());
         QVERIFY(!PortGuard::isFree(port));
         QVERIFY(QFileInfo(workspace.project().resolve(QStringLiteral("api/node_modules"))).isDir());
@@ -138,13 +123,13 @@ private Q_SLOTS:
         QCOMPARE(session->command, QStringLiteral("npm run dev"));
         QTRY_VERIFY_WITH_TIMEOUT(!PortGuard::isFree(port), kGuardMs);
 
-        m_terminals->restart(kApi);
+        m_bed->terminals.restart(kApi);
         QTRY_COMPARE_WITH_TIMEOUT(log.last(), QStringLiteral("running"), kGuardMs);
-        QTRY_VERIFY_WITH_TIMEOUT(screenOf(*m_terminals, kApi).contains(listening), kGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screenOf(m_bed->terminals, kApi).contains(listening), kGuardMs);
         QTRY_VERIFY_WITH_TIMEOUT(!PortGuard::isFree(port), kGuardMs);
 
-        m_terminals->clear(kApi);
-        QVERIFY(!screenOf(*m_terminals, kApi).contains(QLatin1String("API listening")));
+        m_bed->terminals.clear(kApi);
+        QVERIFY(!screenOf(m_bed->terminals, kApi).contains(QLatin1String("API listening")));
         QVERIFY(workspace.apiRunning());
 
         await(workspace.stopApi());
@@ -156,19 +141,19 @@ private Q_SLOTS:
     void anApiThatExitsWithAnErrorFails()
     {
         ProbeWorkspace workspace(
-            nodeProject(m_dir->path(), freeApiPort(), QStringLiteral("node -e \\\"process.exit(3)\\\"")));
+            nodeProject(m_bed->dir.path(), freeApiPort(), QStringLiteral("node -e \\\"process.exit(3)\\\"")));
         QDir(workspace.project().apiDir()).mkpath(QStringLiteral("node_modules"));
-        RunLog log(*m_terminals, kApi);
+        RunLog log(m_bed->terminals, kApi);
         await(workspace.runApi());
         QTRY_COMPARE_WITH_TIMEOUT(log.last(), QStringLiteral("failed 3"), kGuardMs);
-        QCOMPARE(m_terminals->session(kApi)->command, QStringLiteral("npm run dev"));
+        QCOMPARE(m_bed->terminals.session(kApi)->command, QStringLiteral("npm run dev"));
     }
 
     void anApiFolderThatIsGoneIsReported()
     {
-        ProbeWorkspace workspace(nodeProject(m_dir->path(), freeApiPort()));
+        ProbeWorkspace workspace(nodeProject(m_bed->dir.path(), freeApiPort()));
         QVERIFY(QDir(workspace.project().apiDir()).removeRecursively());
-        RunLog log(*m_terminals, kApi);
+        RunLog log(m_bed->terminals, kApi);
         await(workspace.runApi());
         QCOMPARE(log.last(), QStringLiteral("failed -1"));
         const QString toast = log.entries.last();
@@ -180,21 +165,21 @@ private Q_SLOTS:
 
     void theAppRunsOnceAndHotReloads()
     {
-        ProbeWorkspace workspace(nodeProject(m_dir->path(), freeApiPort()));
-        RunLog log(*m_terminals, kUi);
+        ProbeWorkspace workspace(nodeProject(m_bed->dir.path(), freeApiPort()));
+        RunLog log(m_bed->terminals, kUi);
 
         await(workspace.hotReload());
         await(workspace.runApp(QStringLiteral("linux")));
-        const TerminalSession* session = m_terminals->session(kUi);
+        const TerminalSession* session = m_bed->terminals.session(kUi);
         QCOMPARE(session->title, QStringLiteral("App (linux)"));
         QCOMPARE(session->command, QStringLiteral("flutter run -d linux"));
         QCOMPARE(session->workingDirectory, workspace.project().appDir());
-        QTRY_VERIFY_WITH_TIMEOUT(screenOf(*m_terminals, kUi).contains(QLatin1String("q Quit")), kGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screenOf(m_bed->terminals, kUi).contains(QLatin1String("q Quit")), kGuardMs);
 
         await(workspace.runApp(QStringLiteral("chrome")));
         await(workspace.hotReload());
         QTRY_VERIFY_WITH_TIMEOUT(
-            screenOf(*m_terminals, kUi).contains(QLatin1String("Performing hot reload...")), kGuardMs);
+            screenOf(m_bed->terminals, kUi).contains(QLatin1String("Performing hot reload...")), kGuardMs);
         await(workspace.hotReload(true));
         await(workspace.stopApp());
         await(workspace.hotReload());
@@ -259,8 +244,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, address);
         QFETCH(QString, passed);
-        ProbeWorkspace workspace(nodeProject(m_dir->path(), freeApiPort()));
-        RunLog log(*m_terminals, kUi);
+        ProbeWorkspace workspace(nodeProject(m_bed->dir.path(), freeApiPort()));
+        RunLog log(m_bed->terminals, kUi);
 
         await(workspace.runApp(QStringLiteral("linux"), address));
         if (passed.isEmpty()) {
@@ -268,14 +253,14 @@ private Q_SLOTS:
                 (QStringList {
                     "toast error: The app was not started | The API address is not a plain http or "
                     "https address." }));
-            QCOMPARE(m_terminals->session(kUi), nullptr);
+            QCOMPARE(m_bed->terminals.session(kUi), nullptr);
             return;
         }
-        const TerminalSession* session = m_terminals->session(kUi);
+        const TerminalSession* session = m_bed->terminals.session(kUi);
         QCOMPARE(session->title, QStringLiteral("App (linux, live API)"));
         QCOMPARE(
             session->command, QStringLiteral("flutter run -d linux --dart-define=API_URL='%1'").arg(passed));
-        QTRY_VERIFY_WITH_TIMEOUT(screenOf(*m_terminals, kUi).contains(QLatin1String("q Quit")), kGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screenOf(m_bed->terminals, kUi).contains(QLatin1String("q Quit")), kGuardMs);
         QFile recorded(m_flutterLog);
         QVERIFY(recorded.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(recorded.readAll()).split(QLatin1Char('\n')),
@@ -297,18 +282,18 @@ private Q_SLOTS:
     {
         QFETCH(QString, device);
         QFETCH(bool, runs);
-        ProbeWorkspace workspace(nodeProject(m_dir->path(), freeApiPort()));
-        RunLog log(*m_terminals, kUi);
+        ProbeWorkspace workspace(nodeProject(m_bed->dir.path(), freeApiPort()));
+        RunLog log(m_bed->terminals, kUi);
         await(workspace.runApp(device));
         if (runs) {
-            QCOMPARE(m_terminals->session(kUi)->command, QStringLiteral("flutter run -d ") + device);
+            QCOMPARE(m_bed->terminals.session(kUi)->command, QStringLiteral("flutter run -d ") + device);
             QTRY_COMPARE_WITH_TIMEOUT(log.last(), QStringLiteral("running"), kGuardMs);
         } else {
             QCOMPARE(log.entries,
                 (QStringList { QStringLiteral("toast error: The app was not started | There is no run device "
                                               "named \"%1\".")
                                    .arg(device) }));
-            QCOMPARE(m_terminals->session(kUi), nullptr);
+            QCOMPARE(m_bed->terminals.session(kUi), nullptr);
         }
     }
 
@@ -316,14 +301,14 @@ private Q_SLOTS:
     {
         const int before = freeApiPort();
         const int after = freeApiPort(before);
-        ProbeWorkspace workspace(nodeProject(m_dir->path(), before));
+        ProbeWorkspace workspace(nodeProject(m_bed->dir.path(), before));
         // Installed already (as npm would have put it), so the runs are "npm run dev".
         const QDir api(workspace.project().apiDir());
         api.mkpath(QStringLiteral("node_modules/tint"));
         for (const QString& name : { QStringLiteral("package.json"), QStringLiteral("index.js") })
             QVERIFY(QFile::copy(api.filePath(QStringLiteral("vendor/tint/") + name),
                 api.filePath(QStringLiteral("node_modules/tint/") + name)));
-        RunLog log(*m_terminals, kApi);
+        RunLog log(m_bed->terminals, kApi);
         connect(&workspace, &WorkspaceController::busyChanged, &log,
             [&] { log.entries << QStringLiteral("busy: ") + workspace.busy(); });
 
@@ -333,7 +318,7 @@ private Q_SLOTS:
         await(workspace.changeApiPort(after));
         QTRY_VERIFY_WITH_TIMEOUT(!PortGuard::isFree(after), kGuardMs);
         QTRY_VERIFY_WITH_TIMEOUT(
-            screenOf(*m_terminals, kApi).contains(QStringLiteral("http://localhost:%1").arg(after)),
+            screenOf(m_bed->terminals, kApi).contains(QStringLiteral("http://localhost:%1").arg(after)),
             kGuardMs);
         QTRY_VERIFY_WITH_TIMEOUT(PortGuard::isFree(before), kGuardMs);
 
@@ -350,8 +335,8 @@ private Q_SLOTS:
     void changingThePortEdgeCases()
     {
         const int port = freeApiPort();
-        ProbeWorkspace workspace(nodeProject(m_dir->path(), port));
-        RunLog log(*m_terminals, kApi);
+        ProbeWorkspace workspace(nodeProject(m_bed->dir.path(), port));
+        RunLog log(m_bed->terminals, kApi);
         connect(&workspace, &WorkspaceController::busyChanged, &log,
             [&] { log.entries << QStringLiteral("busy: ") + workspace.busy(); });
 
@@ -377,7 +362,7 @@ private Q_SLOTS:
             (QStringList { "busy: Changing the API port",
                 "toast error: Changing the API port | The API's settings could not be written.", "busy: " }));
         QCOMPARE(storedApiPort(workspace.project()), -1);
-        QCOMPARE(m_terminals->session(kApi), nullptr);
+        QCOMPARE(m_bed->terminals.session(kApi), nullptr);
         // The API's files still hold the old port, and so do the project and the registry.
         QCOMPARE(workspace.project().apiPort, port);
         QCOMPARE(PortAllocator::registry().value(QStringLiteral("shop")).api, port);
@@ -394,23 +379,24 @@ private Q_SLOTS:
                 "busy: ", QStringLiteral("toast success: The API now uses port %1").arg(port + 2) }));
         QCOMPARE(workspace.writes, QStringList());
         QCOMPARE(storedApiPort(workspace.project()), port + 2);
-        QCOMPARE(m_terminals->session(kApi), nullptr);
+        QCOMPARE(m_bed->terminals.session(kApi), nullptr);
     }
 
     void showingAndHidingTheTerminal()
     {
-        ProbeWorkspace workspace(nodeProject(m_dir->path(), freeApiPort()));
+        ProbeWorkspace workspace(nodeProject(m_bed->dir.path(), freeApiPort()));
         workspace.setView(WorkspaceView::plan);
-        await(m_terminals->run(kUi, RunSpec { "echo ui", m_dir->path(), {} }, QStringLiteral("App")));
-        await(m_terminals->run(kApi, RunSpec { "echo api", m_dir->path(), {} }, QStringLiteral("API")));
-        QCOMPARE(m_terminals->activeSession()->id, kApi);
+        await(m_bed->terminals.run(kUi, RunSpec { "echo ui", m_bed->dir.path(), {} }, QStringLiteral("App")));
+        await(
+            m_bed->terminals.run(kApi, RunSpec { "echo api", m_bed->dir.path(), {} }, QStringLiteral("API")));
+        QCOMPARE(m_bed->terminals.activeSession()->id, kApi);
 
         workspace.showTerminal(kUi);
         QCOMPARE(workspace.view(), WorkspaceView::terminal);
-        QCOMPARE(m_terminals->activeSession()->id, kUi);
+        QCOMPARE(m_bed->terminals.activeSession()->id, kUi);
         QCOMPARE(workspace.stageView(), WorkspaceView::plan);
         workspace.showTerminal(kApi); // already shown: only the session changes
-        QCOMPARE(m_terminals->activeSession()->id, kApi);
+        QCOMPARE(m_bed->terminals.activeSession()->id, kApi);
         QCOMPARE(workspace.viewBeforeTerminal(), WorkspaceView::plan);
 
         workspace.toggleTerminal();
@@ -419,14 +405,11 @@ private Q_SLOTS:
         QCOMPARE(workspace.view(), WorkspaceView::plan);
         workspace.toggleTerminal();
         QCOMPARE(workspace.view(), WorkspaceView::terminal);
-        QCOMPARE(m_terminals->activeSession()->id, kApi);
+        QCOMPARE(m_bed->terminals.activeSession()->id, kApi);
     }
 
 private:
-    std::unique_ptr<IsolatedStores> m_stores;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ManualDelay> m_delays;
-    std::unique_ptr<TerminalController> m_terminals;
+    std::unique_ptr<RunsBed> m_bed;
     QString m_flutterLog;
 };
 
