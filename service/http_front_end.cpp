@@ -1,5 +1,7 @@
 #include "service/http_front_end.h"
 
+#include "core/detach.h"
+
 #include <QDateTime>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -119,8 +121,14 @@ bool HttpFrontEnd::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
     if (guard)
         guard->requestStarted();
     ++m_inFlight;
-    serve(std::move(copy), makeResponder(request, socket), QPointer<QTcpSocket>(socket),
-        QPointer<ConnectionGuard>(guard), clock);
+    // serve() answers every failure of a handler itself; what escapes it still reaches the log.
+    QPointer<HttpFrontEnd> self(this);
+    detach(serve(std::move(copy), makeResponder(request, socket), QPointer<QTcpSocket>(socket),
+               QPointer<ConnectionGuard>(guard), clock),
+        [self](const QString& failure) {
+            if (self && self->m_log)
+                self->m_log(QStringLiteral("error while answering: ") + failure);
+        });
     return true;
 }
 
@@ -156,16 +164,21 @@ QCoro::Task<> HttpFrontEnd::serve(HttpRequest request, QHttpServerResponder resp
     const QByteArray method = request.method;
     const QString path = request.logPath;
     const bool clientCloses = request.header("connection").toLower().contains("close");
+    QPointer<HttpFrontEnd> self(this);
     HttpResponse response;
+    std::optional<QString> failure;
     try {
         response = co_await dispatch(std::move(request));
     } catch (const std::exception& e) {
-        if (m_log)
-            m_log(QStringLiteral("error in %1 %2: %3")
-                      .arg(QString::fromLatin1(method), path, QString::fromUtf8(e.what())));
+        failure = QString::fromUtf8(e.what());
         response = HttpResponse::failure(
             500, QStringLiteral("The Velmora service could not answer this request."));
     }
+    // A front end deleted while the handler ran took its connections with it.
+    if (!self)
+        co_return;
+    if (failure && m_log)
+        m_log(QStringLiteral("error in %1 %2: %3").arg(QString::fromLatin1(method), path, *failure));
 
     --m_inFlight;
     if (guard)

@@ -1,6 +1,7 @@
 #include "controllers/projects_controller.h"
 
 #include "core/credential_store.h"
+#include "core/detach.h"
 #include "core/observable.h"
 #include "core/off_thread.h"
 #include "io_utils.h"
@@ -129,7 +130,7 @@ void ProjectsController::onInit()
     if (m_projectsRoot.isEmpty())
         m_projectsRoot = defaultProjectsRoot();
     QDir().mkpath(m_projectsRoot);
-    refreshQuietly();
+    detach(refreshQuietly());
 }
 
 QString ProjectsController::folderFor(const QString& name) const

@@ -1,5 +1,6 @@
 #include "controllers/terminal_controller.h"
 
+#include "core/detach.h"
 #include "embedded_terminal_controller.h"
 #include "embedded_terminal_events.h"
 #include "navigator.h"
@@ -88,8 +89,7 @@ int TerminalController::indexOf(const QString& id) const
 bool TerminalController::isSessionBusy(const QString& id) const
 {
     const TerminalSession* found = session(id);
-    return found
-        && (found->state == TerminalRunState::starting || found->state == TerminalRunState::running);
+    return found && (found->state == TerminalRunState::starting || found->state == TerminalRunState::running);
 }
 
 TerminalSession* TerminalController::createSession(
@@ -102,7 +102,8 @@ TerminalSession* TerminalController::createSession(
     session->controller = new EmbeddedTerminalController(this);
     // The controller's own model already hands view-size changes to the PTY (onResize); output
     // only needs the status refresh.
-    connect(session->controller->terminal(), &TerminalEmulator::changed, this, &TerminalController::scheduleRefresh);
+    connect(session->controller->terminal(), &TerminalEmulator::changed, this,
+        &TerminalController::scheduleRefresh);
     // Not interactive until a command has run: no shell starts in a terminal nobody used.
     session->controller->setInteractive(false);
     syncTerminal(*session);
@@ -237,7 +238,7 @@ void TerminalController::setActiveId(const QString& id)
 
 bool TerminalController::send()
 {
-    TerminalSession* app = session(QString::fromLatin1(kUi));
+    TerminalSession* app = session(RunSession::app);
     if (!app || !app->controller
         || (app->state != TerminalRunState::starting && app->state != TerminalRunState::running))
         return false;
@@ -269,7 +270,8 @@ void TerminalController::onRunComplete(const QString& id, const CmdRunCompleteEv
         return;
     found->exitCode = event.exitCode;
     // -1: stopped by the user, which is no failure.
-    found->state = event.isSuccess || event.exitCode == -1 ? TerminalRunState::stopped : TerminalRunState::failed;
+    found->state
+        = event.isSuccess || event.exitCode == -1 ? TerminalRunState::stopped : TerminalRunState::failed;
     publish();
 }
 
@@ -296,7 +298,7 @@ void TerminalController::scheduleRefresh()
     if (m_refreshPending)
         return;
     m_refreshPending = true;
-    refreshLater(m_refreshGeneration);
+    detach(refreshLater(m_refreshGeneration));
 }
 
 QCoro::Task<> TerminalController::refreshLater(quint64 generation)
@@ -342,11 +344,11 @@ QString shellQuote(const QString& text)
 
 std::optional<QString> plainApiUrl(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^https?://"
-        "[a-z0-9](?:[a-z0-9-]*[a-z0-9])?(?:\\.[a-z0-9](?:[a-z0-9-]*[a-z0-9])?)*" // host
-        "(?::([0-9]{1,5}))?" // port
-        "(?:/[a-z0-9._~/-]*)?$"), // path
+    static const QRegularExpression pattern(
+        QStringLiteral("^https?://"
+                       "[a-z0-9](?:[a-z0-9-]*[a-z0-9])?(?:\\.[a-z0-9](?:[a-z0-9-]*[a-z0-9])?)*" // host
+                       "(?::([0-9]{1,5}))?" // port
+                       "(?:/[a-z0-9._~/-]*)?$"), // path
         QRegularExpression::CaseInsensitiveOption);
     const QString url = text.trimmed();
     const QRegularExpressionMatch match = pattern.match(url);
