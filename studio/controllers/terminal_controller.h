@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controllers/run_session.h"
 #include "core/delay.h"
 
 #include <QList>
@@ -29,6 +30,7 @@ struct RunSpec {
 };
 
 enum class TerminalRunState { idle, starting, running, stopped, failed };
+
 
 /// One named terminal of the studio ("ui" for the app, "api" for the API) with its own
 /// embedded terminal. The controller changes the fields; screens only read them.
@@ -89,15 +91,22 @@ public:
     TerminalSession* activeSession() const;
     /// The session with this id, or none.
     TerminalSession* session(const QString& id) const;
+    TerminalSession* session(RunSession which) const { return session(enumName(which)); }
     /// The session exists and is starting or running.
     bool isSessionBusy(const QString& id) const;
+    bool isSessionBusy(RunSession which) const { return isSessionBusy(enumName(which)); }
 
     /// Runs the command in the session `id`, made with `title` when it does not exist yet.
     /// A command running there is stopped first. Throws when the command cannot start (the
     /// session is then failed).
     QCoro::Task<> run(QString id, RunSpec spec, QString title);
+    QCoro::Task<> run(RunSession which, RunSpec spec, QString title)
+    {
+        return run(enumName(which), std::move(spec), std::move(title));
+    }
     /// Stops the session's running command.
     void stop(const QString& id);
+    void stop(RunSession which) { stop(enumName(which)); }
     /// Runs the session's last command again, stopping it first when it runs. Does nothing for a
     /// session that never ran a command. A start that fails leaves the session failed.
     void restart(const QString& id);
@@ -108,6 +117,7 @@ public:
     void closeAll();
     void setActive(int index);
     void setActiveId(const QString& id);
+    void setActiveId(RunSession which) { setActiveId(enumName(which)); }
     /// Hot reload: writes "r" into the app's terminal while it starts or runs. False otherwise.
     bool send();
 

@@ -1,6 +1,7 @@
 #include "controllers/workspace_controller.h"
 
 #include "controllers/session_controller.h"
+#include "core/detach.h"
 #include "core/observable.h"
 #include "core/off_thread.h"
 #include "core/registry.h"
@@ -17,11 +18,6 @@ namespace Velmora {
 
 namespace {
 constexpr qsizetype kScaffoldOutputShown = 600;
-
-QString lastCharacters(const QString& text, qsizetype count)
-{
-    return text.size() <= count ? text : text.right(count);
-}
 } // namespace
 
 /// Keeps the controller alive for the flow: close() deletes it only once no flow is running.
@@ -49,6 +45,7 @@ WorkspaceController::WorkspaceController(
     : QObject(parent)
     , m_project(std::move(project))
     , m_aiLog(m_project.folder)
+    , m_appFiles(AppFiles::unavailable())
     , m_designOnOpen(designOnOpen)
     , m_seedOnApply(seedOnApply)
 { }
@@ -60,22 +57,22 @@ WorkspaceController::~WorkspaceController() = default;
 void WorkspaceController::onInit()
 {
     if (m_project.tables.isEmpty() || !m_project.scaffolded)
-        setView(WorkspaceView::schema);
+        showSchema();
     else if (!m_project.pages.isEmpty())
         selectPage(m_project.pages.front().id);
     else
-        setView(WorkspaceView::plan);
+        showPlan();
 }
 
 void WorkspaceController::onReady()
 {
     // Both run as flows of their own: each takes the busy label in turn.
-    [](QPointer<WorkspaceController> self) -> QCoro::Task<> {
+    detach([](QPointer<WorkspaceController> self) -> QCoro::Task<> {
         if (self && self->m_designOnOpen && self->m_project.tables.isEmpty())
             co_await self->askSchema(QString());
         if (self && self->m_project.scaffolded && self->m_project.scaffoldVersion < kScaffoldVersion)
-            co_await self->upgradeScaffold();
-    }(this);
+            co_await self->_upgradeScaffold();
+    }(this));
 }
 
 void WorkspaceController::onClose()
@@ -102,6 +99,11 @@ void WorkspaceController::flowEnded()
         deleteLater();
 }
 
+void WorkspaceController::setAppFiles(std::unique_ptr<AppFiles> files)
+{
+    m_appFiles = files ? std::move(files) : AppFiles::unavailable();
+}
+
 AiClient& WorkspaceController::ai()
 {
     if (!m_ai) {
@@ -118,65 +120,9 @@ AiClient& WorkspaceController::ai()
 
 // Observable state --------------------------------------------------------------------------------
 
-void WorkspaceController::setView(WorkspaceView view)
-{
-    setObserved(this, m_view, view, &WorkspaceController::viewChanged);
-}
-void WorkspaceController::setSelectedPageId(std::optional<QString> id)
-{
-    setObserved(this, m_selectedPageId, id, &WorkspaceController::selectedPageIdChanged);
-}
-void WorkspaceController::setSidebarOpen(bool open)
-{
-    setObserved(this, m_sidebarOpen, open, &WorkspaceController::sidebarOpenChanged);
-}
-void WorkspaceController::setAssistantOpen(bool open)
-{
-    setObserved(this, m_assistantOpen, open, &WorkspaceController::assistantOpenChanged);
-}
 void WorkspaceController::setBusy(const QString& label)
 {
     setObserved(this, m_busy, label, &WorkspaceController::busyChanged);
-}
-void WorkspaceController::setSqlDraft(const QString& sql)
-{
-    setObserved(this, m_sqlDraft, sql, &WorkspaceController::sqlDraftChanged);
-}
-void WorkspaceController::setSqlSummary(const QString& summary)
-{
-    setObserved(this, m_sqlSummary, summary, &WorkspaceController::sqlSummaryChanged);
-}
-void WorkspaceController::setLastApply(std::optional<ScriptResult> result)
-{
-    setObserved(this, m_lastApply, result, &WorkspaceController::lastApplyChanged);
-}
-void WorkspaceController::setSchemaChange(std::optional<SchemaChange> change)
-{
-    setObserved(this, m_schemaChange, change, &WorkspaceController::schemaChangeChanged);
-}
-void WorkspaceController::setPendingEdit(std::optional<PendingEdit> edit)
-{
-    setObserved(this, m_pendingEdit, edit, &WorkspaceController::pendingEditChanged);
-}
-void WorkspaceController::setAppChange(std::optional<AppChange> change)
-{
-    setObserved(this, m_appChange, change, &WorkspaceController::appChangeChanged);
-}
-void WorkspaceController::setSuggestions(QMap<QString, QList<PageSuggestion>> suggestions)
-{
-    setObserved(this, m_suggestions, suggestions, &WorkspaceController::suggestionsChanged);
-}
-void WorkspaceController::setIdeasFor(std::optional<QString> pageId)
-{
-    setObserved(this, m_ideasFor, pageId, &WorkspaceController::ideasForChanged);
-}
-void WorkspaceController::setBuildErrors(std::optional<BuildErrors> result)
-{
-    setObserved(this, m_buildErrors, result, &WorkspaceController::buildErrorsChanged);
-}
-void WorkspaceController::setOpenedProblem(std::optional<Problem> problem)
-{
-    setObserved(this, m_openedProblem, problem, &WorkspaceController::openedProblemChanged);
 }
 
 void WorkspaceController::setRun(std::shared_ptr<BuildRun> run)
@@ -185,27 +131,6 @@ void WorkspaceController::setRun(std::shared_ptr<BuildRun> run)
         return;
     m_run = std::move(run);
     Q_EMIT runChanged();
-}
-
-void WorkspaceController::setChangeAccepted(const QString& path, bool accepted)
-{
-    if (!m_pendingEdit)
-        return;
-    for (FileChange& change : m_pendingEdit->changes) {
-        if (change.path == path && change.accepted != accepted) {
-            change.accepted = accepted;
-            Q_EMIT pendingEditChanged();
-        }
-    }
-}
-
-void WorkspaceController::setAppChangeStepTicked(int index, bool ticked)
-{
-    if (!m_appChange || index < 0 || index >= m_appChange->steps.size()
-        || m_appChange->steps[index].ticked == ticked)
-        return;
-    m_appChange->steps[index].ticked = ticked;
-    Q_EMIT appChangeChanged();
 }
 
 void WorkspaceController::bumpFilesRevision()
@@ -224,7 +149,8 @@ void WorkspaceController::bumpRevision()
 
 PageSpec* WorkspaceController::selectedPage()
 {
-    return m_selectedPageId ? m_project.pageById(*m_selectedPageId) : nullptr;
+    const std::optional<QString>& id = selectedPageId();
+    return id ? m_project.pageById(*id) : nullptr;
 }
 
 StageState WorkspaceController::stageState(Stage stage) const
@@ -243,11 +169,12 @@ StageState WorkspaceController::stageState(Stage stage) const
         }
         return StageState::done;
     }
-    case Stage::check:
-        if (!m_buildErrors)
+    case Stage::check: {
+        const std::optional<BuildErrors>& result = buildErrors();
+        if (!result)
             return StageState::todo;
-        return m_buildErrors->hasErrors() || !m_buildErrors->problems.isEmpty() ? StageState::warn
-                                                                                : StageState::done;
+        return result->hasErrors() || !result->problems.isEmpty() ? StageState::warn : StageState::done;
+    }
     case Stage::ship:
         return StageState::todo;
     }
@@ -265,7 +192,7 @@ void WorkspaceController::goTo(Stage stage)
         break;
     case Stage::build:
         if (selectedPage())
-            selectPage(*m_selectedPageId);
+            selectPage(*selectedPageId());
         else if (!m_project.pages.isEmpty())
             selectPage(m_project.pages.front().id);
         else
@@ -280,17 +207,10 @@ void WorkspaceController::goTo(Stage stage)
     }
 }
 
-void WorkspaceController::showCheck()
-{
-    setView(WorkspaceView::check);
-    if (!m_buildErrors)
-        checkForErrors(true);
-}
-
 void WorkspaceController::selectPage(const QString& id)
 {
-    setSelectedPageId(id);
-    setView(WorkspaceView::page);
+    m_viewState.setSelectedPageId(id);
+    m_viewState.setView(WorkspaceView::page);
 }
 
 QCoro::Task<> WorkspaceController::retryRun()
@@ -333,65 +253,6 @@ QCoro::Task<> WorkspaceController::afterCodeChange()
         co_await checkForErrors(true);
 }
 
-// The development database ---------------------------------------------------------------------
-
-QCoro::Task<> WorkspaceController::_readSchema()
-{
-    QPointer<WorkspaceController> self(this);
-    co_await db()->createDatabaseIfMissing();
-    if (!self)
-        co_return;
-    QList<TableInfo> tables = co_await db()->readSchema();
-    if (!self)
-        co_return;
-    m_project.tables = std::move(tables);
-    m_project.auth = AuthInfo::resolve(m_project.tables, m_designedAuth ? m_designedAuth : m_project.auth);
-    co_await _save();
-    if (self && m_project.scaffolded)
-        co_await _writeSchemaFiles();
-}
-
-QCoro::Task<> WorkspaceController::reloadSchema()
-{
-    Action read = [this]() -> QCoro::Task<> { co_await _readSchema(); };
-    co_await _guard(QStringLiteral("Reading the database"), read);
-}
-
-QCoro::Task<QMap<QString, qint64>> WorkspaceController::tableRowCounts()
-{
-    QStringList names;
-    for (const TableInfo& table : std::as_const(m_project.tables))
-        names << table.name;
-    co_return co_await db()->rowCounts(names);
-}
-
-// Flows filled in by their own parts of the workspace ----------------------------------------------
-
-QCoro::Task<> WorkspaceController::askSchema(QString)
-{
-    co_return;
-}
-
-QCoro::Task<> WorkspaceController::upgradeScaffold()
-{
-    co_return;
-}
-
-QCoro::Task<std::optional<BuildErrors>> WorkspaceController::checkForErrors(bool)
-{
-    co_return std::nullopt;
-}
-
-QCoro::Task<> WorkspaceController::_rewriteRouter()
-{
-    co_return;
-}
-
-QCoro::Task<> WorkspaceController::_writeSchemaFiles()
-{
-    co_return;
-}
-
 // The machinery -----------------------------------------------------------------------------------
 
 void WorkspaceController::recordFailure(const QString& title, const QString& detail)
@@ -418,7 +279,7 @@ void WorkspaceController::showFailure(const QString& label, std::exception_ptr e
         detail = e.message();
     } catch (const ScaffoldException& e) {
         title = e.message();
-        detail = lastCharacters(e.output(), kScaffoldOutputShown);
+        detail = e.output().right(kScaffoldOutputShown);
     } catch (const std::exception& e) {
         detail = QString::fromUtf8(e.what());
     } catch (...) {
@@ -506,15 +367,6 @@ void WorkspaceController::_mark(RunStep step, RunStepState state)
     Q_EMIT runChanged();
 }
 
-void WorkspaceController::_say(const QString& id, const QString& text, bool fromUser)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return;
-    m_messages.append({ id, fromUser, trimmed });
-    Q_EMIT messagesChanged();
-}
-
 QCoro::Task<> WorkspaceController::_save()
 {
     QPointer<WorkspaceController> self(this);
@@ -529,7 +381,7 @@ QCoro::Task<> WorkspaceController::_persist()
     // Behind every earlier persist; the turn passes on whatever happens to this one.
     const SerialQueue::Turn turn = co_await m_persistChain.turn();
     if (m_project.scaffolded)
-        co_await _rewriteRouter();
+        co_await m_appFiles->rewriteRouter(m_project);
     co_await _save();
 }
 

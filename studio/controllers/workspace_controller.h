@@ -1,21 +1,18 @@
 #pragma once
 
+#include "controllers/app_files.h"
+#include "controllers/run_session.h"
+#include "controllers/workspace_state.h"
 #include "controllers/workspace_types.h"
 #include "core/delay.h"
 #include "core/serial_queue.h"
 #include "models/build_run.h"
 #include "models/project.h"
-#include "models/schema_change.h"
-#include "models/working_records.h"
 #include "services/ai/ai_client.h"
 #include "services/ai/ai_log.h"
-#include "services/build_errors.h"
 #include "services/db/database_client.h"
 
-#include <QHash>
-#include <QMap>
 #include <QObject>
-#include <QSet>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -25,14 +22,26 @@
 namespace Velmora {
 
 /// The controller of one open project. The workspace route makes it when it is pushed and
-/// closes it when it is popped. It owns the project record and every piece of workspace state
-/// the screens show, decides which stages are done, runs one long action at a time under a
-/// visible busy label, and saves the project after each change.
+/// closes it when it is popped. It owns the project record, decides which stages are done, runs
+/// one long action at a time under a visible busy label, and saves the project after each
+/// change.
 ///
 /// Flows are coroutines that run under `_guard` (one action with a label) or `_tracked` (a
 /// multi-step run shown as progress), change `project()` in place and then `_save` or
 /// `_persist`. Failures never escape `_guard`: they become error toasts and the tracked run's
 /// failure text.
+///
+/// The core holds the project, the busy label, the tracked run, saving, the AI client and its
+/// log. Everything else the screens show lives in one small state object per area (view,
+/// schema draft, review, assistant, check), each with its own `changed` signal; the getters
+/// below keep the fields' names and read from those objects. To add an area:
+///   1. put its observable state in a class of its own in workspace_state.h (getters, setters
+///      through setObserved, one `changed` signal) and own one here with an accessor;
+///   2. write its flows as members in a file of their own, workspace_<area>.cpp, listed in this
+///      header under a heading of the area;
+///   3. where a flow needs work done elsewhere (files the scaffold writes, a tool), call it through
+///      an injected collaborator such as AppFiles, never through a virtual method here, so tests
+///      and unbuilt parts give their own.
 class WorkspaceController : public QObject {
     Q_OBJECT
 public:
@@ -65,82 +74,76 @@ public:
     /// The wait used by the workspace's own timers and retries.
     void setDelay(Delay delay) { m_delay = std::move(delay); }
     const Delay& delay() const { return m_delay; }
+    /// The writers of the built app's files that follow the project.
+    AppFiles& appFiles() { return *m_appFiles; }
+    void setAppFiles(std::unique_ptr<AppFiles> files);
 
     bool designOnOpen() const { return m_designOnOpen; }
     bool seedOnApply() const { return m_seedOnApply; }
     void setSeedOnApply(bool seed) { m_seedOnApply = seed; }
 
-    // Observable state.
-    WorkspaceView view() const { return m_view; }
-    void setView(WorkspaceView view);
-    const std::optional<QString>& selectedPageId() const { return m_selectedPageId; }
-    void setSelectedPageId(std::optional<QString> id);
-    bool sidebarOpen() const { return m_sidebarOpen; }
-    void setSidebarOpen(bool open);
-    bool assistantOpen() const { return m_assistantOpen; }
-    void setAssistantOpen(bool open);
+    // The areas' state.
+    ViewState& viewState() { return m_viewState; }
+    const ViewState& viewState() const { return m_viewState; }
+    SchemaDraftState& schemaDraft() { return m_schemaDraft; }
+    const SchemaDraftState& schemaDraft() const { return m_schemaDraft; }
+    ReviewState& review() { return m_review; }
+    const ReviewState& review() const { return m_review; }
+    AssistantState& assistant() { return m_assistant; }
+    const AssistantState& assistant() const { return m_assistant; }
+    CheckState& check() { return m_check; }
+    const CheckState& check() const { return m_check; }
+
+    // The fields by name.
+    WorkspaceView view() const { return m_viewState.view(); }
+    const std::optional<QString>& selectedPageId() const { return m_viewState.selectedPageId(); }
+    bool sidebarOpen() const { return m_viewState.sidebarOpen(); }
+    bool assistantOpen() const { return m_viewState.assistantOpen(); }
+    WorkspaceView viewBeforeTerminal() const { return m_viewState.viewBeforeTerminal(); }
+    const QString& sqlDraft() const { return m_schemaDraft.sqlDraft(); }
+    const QString& sqlSummary() const { return m_schemaDraft.sqlSummary(); }
+    const std::optional<ScriptResult>& lastApply() const { return m_schemaDraft.lastApply(); }
+    const std::optional<AuthInfo>& designedAuth() const { return m_schemaDraft.designedAuth(); }
+    const std::optional<SchemaChange>& schemaChange() const { return m_schemaDraft.schemaChange(); }
+    const std::optional<PendingEdit>& pendingEdit() const { return m_review.pendingEdit(); }
+    const std::optional<AppChange>& appChange() const { return m_review.appChange(); }
+    const QList<AssistantMessage>& messages() const { return m_assistant.messages(); }
+    const QMap<QString, QList<PageSuggestion>>& suggestions() const { return m_assistant.suggestions(); }
+    const QHash<QString, QSet<QString>>& suggestionsSeen() const { return m_assistant.suggestionsSeen(); }
+    const std::optional<QString>& ideasFor() const { return m_assistant.ideasFor(); }
+    const std::optional<BuildErrors>& buildErrors() const { return m_check.buildErrors(); }
+    const std::optional<Timestamp>& checkedAt() const { return m_check.checkedAt(); }
+    const std::optional<Problem>& openedProblem() const { return m_check.openedProblem(); }
+
+    // The core's own observable state.
     const QString& busy() const { return m_busy; }
     void setBusy(const QString& label);
     /// The tracked run shown as progress. Its steps change in place; runChanged tells.
     const std::shared_ptr<BuildRun>& run() const { return m_run; }
     void setRun(std::shared_ptr<BuildRun> run);
-    const QString& sqlDraft() const { return m_sqlDraft; }
-    void setSqlDraft(const QString& sql);
-    const QString& sqlSummary() const { return m_sqlSummary; }
-    void setSqlSummary(const QString& summary);
-    const std::optional<ScriptResult>& lastApply() const { return m_lastApply; }
-    void setLastApply(std::optional<ScriptResult> result);
-    const std::optional<AuthInfo>& designedAuth() const { return m_designedAuth; }
-    void setDesignedAuth(std::optional<AuthInfo> auth) { m_designedAuth = std::move(auth); }
-    const std::optional<SchemaChange>& schemaChange() const { return m_schemaChange; }
-    void setSchemaChange(std::optional<SchemaChange> change);
-    const std::optional<PendingEdit>& pendingEdit() const { return m_pendingEdit; }
-    void setPendingEdit(std::optional<PendingEdit> edit);
-    /// Ticks or unticks one file of the edit under review.
-    void setChangeAccepted(const QString& path, bool accepted);
-    const std::optional<AppChange>& appChange() const { return m_appChange; }
-    void setAppChange(std::optional<AppChange> change);
-    /// Ticks or unticks one step of the proposed app change.
-    void setAppChangeStepTicked(int index, bool ticked);
-    const QMap<QString, QList<PageSuggestion>>& suggestions() const { return m_suggestions; }
-    void setSuggestions(QMap<QString, QList<PageSuggestion>> suggestions);
-    QHash<QString, QSet<QString>>& suggestionsSeen() { return m_suggestionsSeen; }
-    const std::optional<QString>& ideasFor() const { return m_ideasFor; }
-    void setIdeasFor(std::optional<QString> pageId);
-    const std::optional<BuildErrors>& buildErrors() const { return m_buildErrors; }
-    void setBuildErrors(std::optional<BuildErrors> result);
-    const std::optional<Timestamp>& checkedAt() const { return m_checkedAt; }
-    void setCheckedAt(std::optional<Timestamp> at) { m_checkedAt = at; }
-    const std::optional<Problem>& openedProblem() const { return m_openedProblem; }
-    void setOpenedProblem(std::optional<Problem> problem);
-    const QList<AssistantMessage>& messages() const { return m_messages; }
     int filesRevision() const { return m_filesRevision; }
     void bumpFilesRevision();
     int revision() const { return m_revision; }
     /// Tells the screens that project fields changed in memory.
     void bumpRevision();
-    WorkspaceView viewBeforeTerminal() const { return m_viewBeforeTerminal; }
-    void setViewBeforeTerminal(WorkspaceView view) { m_viewBeforeTerminal = view; }
 
     // Stages and navigation inside the workspace.
     /// The stage of the view; none while the terminal is shown.
-    std::optional<Stage> currentStage() const { return stageOf(m_view); }
+    std::optional<Stage> currentStage() const { return stageOf(view()); }
     /// The view of the stage bar: the one behind the terminal while it is shown.
     WorkspaceView stageView() const
     {
-        return m_view == WorkspaceView::terminal ? m_viewBeforeTerminal : m_view;
+        return view() == WorkspaceView::terminal ? viewBeforeTerminal() : view();
     }
     PageSpec* selectedPage();
     StageState stageState(Stage stage) const;
     void goTo(Stage stage);
-    void showSchema() { setView(WorkspaceView::schema); }
-    void showPlan() { setView(WorkspaceView::plan); }
-    void showShip() { setView(WorkspaceView::ship); }
-    /// Shows the check view, checking quietly when there is no result yet.
-    void showCheck();
+    void showSchema() { m_viewState.setView(WorkspaceView::schema); }
+    void showPlan() { m_viewState.setView(WorkspaceView::plan); }
+    void showShip() { m_viewState.setView(WorkspaceView::ship); }
     void selectPage(const QString& id);
-    void toggleSidebar() { setSidebarOpen(!m_sidebarOpen); }
-    void toggleAssistant() { setAssistantOpen(!m_assistantOpen); }
+    void toggleSidebar() { m_viewState.setSidebarOpen(!sidebarOpen()); }
+    void toggleAssistant() { m_viewState.setAssistantOpen(!assistantOpen()); }
     bool isBusy() const { return !m_busy.isEmpty(); }
 
     // Tracked runs.
@@ -156,7 +159,7 @@ public:
     /// After code changed: a quiet hot reload of a running app, then a quiet build check.
     QCoro::Task<> afterCodeChange();
 
-    // The development database.
+    // The development database and the schema (workspace_schema.cpp).
     /// A new client for the project's current settings.
     std::unique_ptr<DatabaseClient> db() const { return DatabaseClient::of(m_project.db); }
     /// Creates the database when missing, reads its tables into the project, finds the accounts
@@ -164,8 +167,15 @@ public:
     QCoro::Task<> _readSchema();
     /// `_readSchema` under the busy guard.
     QCoro::Task<> reloadSchema();
+    /// Takes new connection settings: the built app's environment file first, then the project
+    /// (saved), then the schema of the new database.
+    QCoro::Task<> changeDatabase(DbSettings settings);
     /// The row count of each of the project's tables; -1 for a table whose count failed.
     QCoro::Task<QMap<QString, qint64>> tableRowCounts();
+    /// Asks the AI to design the tables (none yet) or to change them; the SQL becomes the draft.
+    QCoro::Task<> askSchema(QString instruction);
+    /// Forgets the SQL draft and its summary.
+    void discardSqlDraft();
 
     // Running the generated app and API in the studio's terminals (workspace_runs.cpp).
     /// Runs the app on a device; with `apiUrl` it talks to that API instead of the local one.
@@ -174,25 +184,27 @@ public:
     QCoro::Task<> runApi();
     QCoro::Task<> stopApp();
     QCoro::Task<> stopApi();
+    /// Hot-reloads a running app; unless quiet, says whether it could.
+    QCoro::Task<> hotReload(bool quiet = false);
     /// Moves the API to another port, restarting a running API and reloading a running app.
     QCoro::Task<> changeApiPort(int port);
     bool appRunning() const;
     bool apiRunning() const;
     /// Shows the terminal in the main area, on the given session when there is one.
-    void showTerminal(std::optional<QString> session = std::nullopt);
+    void showTerminal(std::optional<RunSession> session = std::nullopt);
     /// Returns to the view the terminal replaced.
     void hideTerminal();
     void toggleTerminal();
 
-    // Flows that other parts of the workspace fill in.
-    /// Asks the AI to design (or change) the tables.
-    virtual QCoro::Task<> askSchema(QString instruction);
-    /// Brings an older generated app up to the current scaffold version.
-    virtual QCoro::Task<> upgradeScaffold();
-    /// Hot-reloads a running app; unless quiet, says whether it could.
-    virtual QCoro::Task<> hotReload(bool quiet = false);
+    // The build check (workspace_check.cpp).
+    /// Shows the check view, checking quietly when there is no result yet.
+    void showCheck();
     /// Checks the generated app for errors; none when the check did not run.
-    virtual QCoro::Task<std::optional<BuildErrors>> checkForErrors(bool quiet);
+    QCoro::Task<std::optional<BuildErrors>> checkForErrors(bool quiet);
+
+    // The base app (workspace_scaffold.cpp).
+    /// Brings an older generated app up to the current scaffold version, under the busy guard.
+    QCoro::Task<> _upgradeScaffold();
 
     // The machinery of long actions.
     using Action = std::function<QCoro::Task<>()>;
@@ -208,42 +220,21 @@ public:
     /// Marks the step active, then done or failed with the action.
     QCoro::Task<> _step(RunStep step, Action action);
     void _mark(RunStep step, RunStepState state);
-    /// Appends to the assistant conversation unless the text is blank.
-    void _say(const QString& id, const QString& text, bool fromUser = false);
+    /// Appends to an assistant conversation unless the text is blank.
+    void _say(const ConversationId& conversation, const QString& text, bool fromUser = false)
+    {
+        m_assistant.say(conversation, text, fromUser);
+    }
     /// Saves the project now.
     QCoro::Task<> _save();
     /// Rewrites the router (when scaffolded) and saves, behind every earlier persist.
     QCoro::Task<> _persist();
 
 Q_SIGNALS:
-    void viewChanged();
-    void selectedPageIdChanged();
-    void sidebarOpenChanged();
-    void assistantOpenChanged();
     void busyChanged();
     void runChanged();
-    void sqlDraftChanged();
-    void sqlSummaryChanged();
-    void lastApplyChanged();
-    void schemaChangeChanged();
-    void pendingEditChanged();
-    void appChangeChanged();
-    void suggestionsChanged();
-    void ideasForChanged();
-    void buildErrorsChanged();
-    void openedProblemChanged();
-    void messagesChanged();
     void filesRevisionChanged();
     void revisionChanged();
-
-protected:
-    /// Rewrites the generated app's router from the page plan.
-    virtual QCoro::Task<> _rewriteRouter();
-    /// Rewrites what a built app derives from the schema: the API's environment file, its
-    /// models and the sign-in options.
-    virtual QCoro::Task<> _writeSchemaFiles();
-    /// Rewrites the API's port in the generated app's files (changeApiPort, for a built app).
-    virtual QCoro::Task<> _writeApiPort();
 
 private:
     /// Counts a flow in flight, so close() can wait for it.
@@ -251,38 +242,27 @@ private:
     void recordFailure(const QString& title, const QString& detail);
     void showFailure(const QString& label, std::exception_ptr error);
     void flowEnded();
+    QCoro::Task<> _designSchema(QString prompt, bool first);
 
     VelmoraProject m_project;
     AiLog m_aiLog;
     std::unique_ptr<AiClient> m_ai;
     AiClient::Options m_aiOptions;
     Delay m_delay = realDelay();
+    std::unique_ptr<AppFiles> m_appFiles;
     bool m_designOnOpen = false;
     bool m_seedOnApply = false;
 
-    WorkspaceView m_view = WorkspaceView::schema;
-    std::optional<QString> m_selectedPageId;
-    bool m_sidebarOpen = true;
-    bool m_assistantOpen = true;
+    ViewState m_viewState;
+    SchemaDraftState m_schemaDraft;
+    ReviewState m_review;
+    AssistantState m_assistant;
+    CheckState m_check;
+
     QString m_busy;
     std::shared_ptr<BuildRun> m_run;
-    QString m_sqlDraft;
-    QString m_sqlSummary;
-    std::optional<ScriptResult> m_lastApply;
-    std::optional<AuthInfo> m_designedAuth;
-    std::optional<SchemaChange> m_schemaChange;
-    std::optional<PendingEdit> m_pendingEdit;
-    std::optional<AppChange> m_appChange;
-    QMap<QString, QList<PageSuggestion>> m_suggestions;
-    QHash<QString, QSet<QString>> m_suggestionsSeen;
-    std::optional<QString> m_ideasFor;
-    std::optional<BuildErrors> m_buildErrors;
-    std::optional<Timestamp> m_checkedAt;
-    std::optional<Problem> m_openedProblem;
-    QList<AssistantMessage> m_messages;
     int m_filesRevision = 0;
     int m_revision = 0;
-    WorkspaceView m_viewBeforeTerminal = WorkspaceView::schema;
 
     SerialQueue m_persistChain; // persists run one after another
     int m_flows = 0;

@@ -26,7 +26,8 @@ TerminalController* terminals()
 bool isRunDevice(const QString& id)
 {
     const QList<RunDevice> devices = HostOs::runDevices();
-    return std::any_of(devices.begin(), devices.end(), [&id](const RunDevice& device) { return device.id == id; });
+    return std::any_of(
+        devices.begin(), devices.end(), [&id](const RunDevice& device) { return device.id == id; });
 }
 
 } // namespace
@@ -69,7 +70,7 @@ QCoro::Task<> WorkspaceController::runApp(QString deviceId, std::optional<QStrin
     const QString title = url ? QStringLiteral("App (") + deviceId + QStringLiteral(", live API)")
                               : QStringLiteral("App (") + deviceId + QStringLiteral(")");
     try {
-        co_await terminal->run(QString::fromLatin1(TerminalController::kUi), spec, title);
+        co_await terminal->run(RunSession::app, spec, title);
     } catch (const std::exception& error) {
         Toasts::error(QStringLiteral("The app could not start"), QString::fromUtf8(error.what()));
     }
@@ -91,7 +92,7 @@ QCoro::Task<> WorkspaceController::runApi()
         : QStringLiteral("npm install && npm run dev");
     spec.workingDirectory = folder;
     try {
-        co_await terminal->run(QString::fromLatin1(TerminalController::kApi), spec, QStringLiteral("API"));
+        co_await terminal->run(RunSession::api, spec, QStringLiteral("API"));
     } catch (const std::exception& error) {
         Toasts::error(QStringLiteral("The API could not start"), QString::fromUtf8(error.what()));
     }
@@ -100,14 +101,14 @@ QCoro::Task<> WorkspaceController::runApi()
 QCoro::Task<> WorkspaceController::stopApp()
 {
     if (TerminalController* terminal = terminals())
-        terminal->stop(QString::fromLatin1(TerminalController::kUi));
+        terminal->stop(RunSession::app);
     co_return;
 }
 
 QCoro::Task<> WorkspaceController::stopApi()
 {
     if (TerminalController* terminal = terminals())
-        terminal->stop(QString::fromLatin1(TerminalController::kApi));
+        terminal->stop(RunSession::api);
     co_return;
 }
 
@@ -139,7 +140,7 @@ QCoro::Task<> WorkspaceController::changeApiPort(int port)
         m_project.apiPort = port;
         if (m_project.scaffolded) {
             try {
-                co_await _writeApiPort();
+                co_await m_appFiles->writeApiPort(m_project);
             } catch (...) {
                 // The API's files keep the old port: so do the project and the registry.
                 m_project.apiPort = previous;
@@ -160,44 +161,39 @@ QCoro::Task<> WorkspaceController::changeApiPort(int port)
         co_await hotReload(true);
 }
 
-QCoro::Task<> WorkspaceController::_writeApiPort()
-{
-    co_return;
-}
-
 bool WorkspaceController::appRunning() const
 {
     const TerminalController* terminal = terminals();
-    return terminal && terminal->isSessionBusy(QString::fromLatin1(TerminalController::kUi));
+    return terminal && terminal->isSessionBusy(RunSession::app);
 }
 
 bool WorkspaceController::apiRunning() const
 {
     const TerminalController* terminal = terminals();
-    return terminal && terminal->isSessionBusy(QString::fromLatin1(TerminalController::kApi));
+    return terminal && terminal->isSessionBusy(RunSession::api);
 }
 
-void WorkspaceController::showTerminal(std::optional<QString> session)
+void WorkspaceController::showTerminal(std::optional<RunSession> session)
 {
     if (session) {
         if (TerminalController* terminal = terminals())
             terminal->setActiveId(*session);
     }
-    if (m_view != WorkspaceView::terminal) {
-        m_viewBeforeTerminal = m_view;
-        setView(WorkspaceView::terminal);
+    if (view() != WorkspaceView::terminal) {
+        m_viewState.setViewBeforeTerminal(view());
+        m_viewState.setView(WorkspaceView::terminal);
     }
 }
 
 void WorkspaceController::hideTerminal()
 {
-    if (m_view == WorkspaceView::terminal)
-        setView(m_viewBeforeTerminal);
+    if (view() == WorkspaceView::terminal)
+        m_viewState.setView(viewBeforeTerminal());
 }
 
 void WorkspaceController::toggleTerminal()
 {
-    if (m_view == WorkspaceView::terminal)
+    if (view() == WorkspaceView::terminal)
         hideTerminal();
     else
         showTerminal();

@@ -61,10 +61,45 @@ inline std::optional<Stage> stageOf(WorkspaceView view)
     return std::nullopt;
 }
 
-/// One message of the assistant conversation. `id` names the conversation: a page id, "app"
-/// for app-wide talk, "schema" for the Data stage.
+/// Which assistant conversation a message belongs to: one per page, the app-wide one and the
+/// Data stage's. Its text form ("app", "schema" or the page id) is for the edges only.
+class ConversationId {
+public:
+    enum class Kind { page, app, schema };
+
+    static ConversationId app() { return ConversationId(Kind::app, {}); }
+    static ConversationId schema() { return ConversationId(Kind::schema, {}); }
+    static ConversationId page(QString pageId) { return ConversationId(Kind::page, std::move(pageId)); }
+
+    Kind kind() const { return m_kind; }
+    /// The page's id for a page conversation, else empty.
+    const QString& pageId() const { return m_pageId; }
+    QString toString() const
+    {
+        switch (m_kind) {
+        case Kind::app:
+            return QStringLiteral("app");
+        case Kind::schema:
+            return QStringLiteral("schema");
+        case Kind::page:
+            break;
+        }
+        return m_pageId;
+    }
+    bool operator==(const ConversationId&) const = default;
+
+private:
+    ConversationId(Kind kind, QString pageId)
+        : m_kind(kind)
+        , m_pageId(std::move(pageId))
+    { }
+    Kind m_kind;
+    QString m_pageId;
+};
+
+/// One message of the assistant conversation.
 struct AssistantMessage {
-    QString id;
+    ConversationId conversation;
     bool fromUser = false;
     QString text; // trimmed, never blank
     bool operator==(const AssistantMessage&) const = default;

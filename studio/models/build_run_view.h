@@ -31,6 +31,7 @@ struct RunPageChip {
     PageStatus status = PageStatus::planned;
     QString tooltip;
     bool highlighted = false;
+    bool operator==(const RunPageChip&) const = default;
 };
 
 /// One row of the step list.
@@ -45,12 +46,14 @@ struct RunStepRow {
     /// "3 of 6" on the pages step of a run that writes pages; empty otherwise.
     QString pagesCount;
     QList<RunPageChip> chips;
+    bool operator==(const RunStepRow&) const = default;
 };
 
 /// One entry of the failure details: the run's error (no title), or a failed page.
 struct RunFailureDetail {
     QString title;
     QString text;
+    bool operator==(const RunFailureDetail&) const = default;
 };
 
 struct RunView {

@@ -1,9 +1,12 @@
 // The workspace's "Database connection" dialog with a real project in a temporary folder: "Save"
-// saves the project with the new settings and reads the schema again; "Cancel" changes nothing.
+// saves the project with the new settings, rewrites a built API's environment file and reads the
+// schema again; "Cancel" changes nothing.
 
 #include "controllers/workspace_controller.h"
 #include "db_test_support.h"
+#include "core/toasts.h"
 #include "pages/workspace/database_dialog.h"
+#include "recording_app_files.h"
 #include "test_support.h"
 #include "widgets/app_dialog.h"
 #include "widgets/db_settings_form.h"
@@ -92,6 +95,45 @@ private Q_SLOTS:
         QCOMPARE(workspace.project().tables.front().name, u"members"_s);
         QCOMPARE(saved.tables, workspace.project().tables);
         QVERIFY(!workspace.isBusy());
+    }
+
+    void saveRewritesTheApiEnvironmentWhenTheNewServerIsDown()
+    {
+        QTemporaryDir dir;
+        VelmoraProject project = VelmoraProject::create(dir.filePath(u"shop"_s));
+        project.name = u"Shop"_s;
+        project.scaffolded = true;
+        project.db.host = u"db.invalid"_s;
+        project.db.database = u"shop"_s;
+        Test::await(project.save());
+        WorkspaceController workspace(project);
+        const auto files = std::make_shared<Test::AppFilesLog>();
+        QStringList written; // the connection each environment file was written with
+        files->onCall = [&](const QString& call, const VelmoraProject& now) -> QCoro::Task<> {
+            if (call == u"writeApiEnv")
+                written << u"%1:%2/%3"_s.arg(now.db.host).arg(now.db.port).arg(now.db.database);
+            co_return;
+        };
+        workspace.setAppFiles(std::make_unique<Test::RecordingAppFiles>(files));
+        QStringList toasts;
+        connect(&Toasts::instance(), &Toasts::posted, this,
+            [&](Toasts::Kind, const QString& title, const QString&) { toasts << title; });
+
+        auto saving = showDatabaseDialog(workspace, window.get());
+        AppDialog* dialog = openDialog();
+        auto* form = dialog->findChild<DbSettingsForm*>();
+        // Nothing listens on port 1: the new server is down.
+        form->findChild<QLineEdit*>(u"dbHost"_s)->setText(u"127.0.0.1"_s);
+        form->findChild<QLineEdit*>(u"dbPort"_s)->setText(u"1"_s);
+        dialog->findChild<QPushButton*>(u"dialogSave"_s)->click();
+        Test::await(std::move(saving));
+
+        QCOMPARE(written, QStringList { u"127.0.0.1:1/shop"_s });
+        QCOMPARE(files->calls, QStringList { u"writeApiEnv"_s });
+        QCOMPARE(toasts, QStringList { u"Reading the database"_s });
+        const VelmoraProject saved = Test::await(VelmoraProject::load(workspace.project().folder));
+        QCOMPARE(saved.db.host, u"127.0.0.1"_s);
+        QCOMPARE(saved.db.port, 1);
     }
 
     void cancelChangesNothing()

@@ -210,7 +210,7 @@ private Q_SLOTS:
         project.db.type = DbType::postgres;
         project.db.database = QStringLiteral("shop_dev");
         WorkspaceController workspace(project);
-        workspace.setView(WorkspaceView::plan);
+        workspace.viewState().setView(WorkspaceView::plan);
         ThemeController theme(new DarkDesktop);
         WorkspaceStatusBar bar(workspace, m_bed->terminals, theme);
         RunButtons buttons(workspace, m_bed->terminals);
@@ -255,7 +255,7 @@ private Q_SLOTS:
         workspace.setBusy(QStringLiteral("Writing pages"));
         QTRY_COMPARE_WITH_TIMEOUT(bar.statusTexts(), QStringList { "Writing pages" }, kGuardMs);
         workspace.setBusy(QString());
-        workspace.setBuildErrors(BuildErrors {});
+        workspace.check().setBuildErrors(BuildErrors {});
         QTRY_COMPARE_WITH_TIMEOUT(bar.problems()->text(), QStringLiteral("No problems"), kGuardMs);
 
         m_bed->terminals.stop(kApi);

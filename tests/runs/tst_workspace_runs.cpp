@@ -5,6 +5,7 @@
 #include "controllers/terminal_controller.h"
 #include "controllers/workspace_controller.h"
 #include "core/registry.h"
+#include "recording_app_files.h"
 #include "runs_fixture.h"
 #include "services/host_os.h"
 #include "services/terminal/port_allocator.h"
@@ -24,23 +25,28 @@ namespace {
 const QString kApi = QStringLiteral("api");
 const QString kUi = QStringLiteral("ui");
 
-/// A workspace whose scaffold step writes the API's port where the test API reads it.
+/// A workspace whose base app writes the API's port where the test API reads it.
 class ProbeWorkspace : public WorkspaceController {
 public:
-    using WorkspaceController::WorkspaceController;
+    explicit ProbeWorkspace(VelmoraProject project)
+        : WorkspaceController(std::move(project))
+    {
+        m_files->onCall = [this](const QString& call, const VelmoraProject& project) -> QCoro::Task<> {
+            if (call != u"writeApiPort")
+                co_return;
+            writes << QString::number(project.apiPort);
+            if (failWrite)
+                throw std::runtime_error("The API's settings could not be written.");
+            writeText(project.resolve(QStringLiteral("api/.env")),
+                QStringLiteral("PORT=%1\n").arg(project.apiPort));
+        };
+        setAppFiles(std::make_unique<RecordingAppFiles>(m_files));
+    }
     QStringList writes;
     bool failWrite = false;
 
-protected:
-    QCoro::Task<> _writeApiPort() override
-    {
-        writes << QString::number(project().apiPort);
-        if (failWrite)
-            throw std::runtime_error("The API's settings could not be written.");
-        writeText(project().resolve(QStringLiteral("api/.env")),
-            QStringLiteral("PORT=%1\n").arg(project().apiPort));
-        co_return;
-    }
+private:
+    std::shared_ptr<AppFilesLog> m_files = std::make_shared<AppFilesLog>();
 };
 
 /// Whether a cell of the terminal shows this ANSI colour (0 to 15) as its foreground.
@@ -385,17 +391,17 @@ private Q_SLOTS:
     void showingAndHidingTheTerminal()
     {
         ProbeWorkspace workspace(nodeProject(m_bed->dir.path(), freeApiPort()));
-        workspace.setView(WorkspaceView::plan);
+        workspace.viewState().setView(WorkspaceView::plan);
         await(m_bed->terminals.run(kUi, RunSpec { "echo ui", m_bed->dir.path(), {} }, QStringLiteral("App")));
         await(
             m_bed->terminals.run(kApi, RunSpec { "echo api", m_bed->dir.path(), {} }, QStringLiteral("API")));
         QCOMPARE(m_bed->terminals.activeSession()->id, kApi);
 
-        workspace.showTerminal(kUi);
+        workspace.showTerminal(RunSession::app);
         QCOMPARE(workspace.view(), WorkspaceView::terminal);
         QCOMPARE(m_bed->terminals.activeSession()->id, kUi);
         QCOMPARE(workspace.stageView(), WorkspaceView::plan);
-        workspace.showTerminal(kApi); // already shown: only the session changes
+        workspace.showTerminal(RunSession::api); // already shown: only the session changes
         QCOMPARE(m_bed->terminals.activeSession()->id, kApi);
         QCOMPARE(workspace.viewBeforeTerminal(), WorkspaceView::plan);
 

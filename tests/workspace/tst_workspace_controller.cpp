@@ -4,6 +4,7 @@
 #include "core/toasts.h"
 #include "gate.h"
 #include "navigator.h"
+#include "recording_app_files.h"
 #include "route_names.h"
 #include "scripted_http_server.h"
 #include "services/scaffold/scaffold_exception.h"
@@ -61,28 +62,6 @@ private:
             log << line;
     }
     WorkspaceController& m_workspace;
-};
-
-/// A workspace whose later flows only say that they ran.
-class ProbeWorkspace : public WorkspaceController {
-public:
-    using WorkspaceController::WorkspaceController;
-    QStringList calls;
-    std::function<QCoro::Task<>()> router = []() -> QCoro::Task<> { co_return; };
-
-    QCoro::Task<> askSchema(QString instruction) override
-    {
-        calls << u"askSchema(%1)"_s.arg(instruction);
-        co_return;
-    }
-    QCoro::Task<> upgradeScaffold() override
-    {
-        calls << u"upgradeScaffold"_s;
-        co_return;
-    }
-
-protected:
-    QCoro::Task<> _rewriteRouter() override { co_await router(); }
 };
 
 PageSpec page(const char* id, PageStatus status = PageStatus::planned)
@@ -159,10 +138,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("version");
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("new project designs at once")
-            << true << false << 0 << QStringList { u"askSchema()"_s };
+            << true << false << 0 << QStringList { u"POST /v1/ai/schema"_s };
         QTest::newRow("no design asked") << false << false << 0 << QStringList {};
         QTest::newRow("tables already there") << true << true << 0 << QStringList {};
-        QTest::newRow("version 18 upgrades") << false << true << 18 << QStringList { u"upgradeScaffold"_s };
+        QTest::newRow("version 18 upgrades")
+            << false << true << 18 << QStringList { u"upgrade"_s, u"rewriteRouter"_s };
         QTest::newRow("version 19 is current") << false << true << 19 << QStringList {};
     }
     void designsAndUpgradesWhenReady()
@@ -171,15 +151,33 @@ private Q_SLOTS:
         QFETCH(bool, tables);
         QFETCH(int, version);
         QFETCH(QStringList, calls);
+        Test::ScriptedHttpServer service;
+        service.enqueue(Test::ScriptedAnswer::reply(200,
+            R"({"success": true, "data": {"summary": "Two tables.", "sql": "CREATE TABLE a (id INT);"}})"));
         VelmoraProject p = projectIn(m_dir->path());
         if (tables)
             p.tables = { table("users") };
         p.scaffolded = version > 0;
         p.scaffoldVersion = version;
-        ProbeWorkspace workspace(p, design);
+        WorkspaceController workspace(p, design);
+        AiClient::Options options;
+        options.baseUrl = service.baseUrl();
+        options.token = []() -> QCoro::Task<QString> { co_return u"token"_s; };
+        workspace.setAiOptions(options);
+        const auto files = std::make_shared<Test::AppFilesLog>();
+        workspace.setAppFiles(std::make_unique<Test::RecordingAppFiles>(files));
+
         workspace.onInit();
         workspace.onReady();
-        QCOMPARE(workspace.calls, calls);
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace.isBusy(), 5000);
+        QStringList seen = files->calls;
+        for (const Test::RecordedRequest& request : service.requests())
+            seen << QString::fromLatin1(request.method) + u' ' + request.path;
+        QCOMPARE(seen, calls);
+        if (design && !tables)
+            QCOMPARE(workspace.sqlDraft(), u"CREATE TABLE a (\n  id INT\n);\n"_s); // formatted for review
+        if (version == 18)
+            QCOMPARE(workspace.project().scaffoldVersion, 19);
     }
 
     void decidesStageStates()
@@ -200,12 +198,12 @@ private Q_SLOTS:
         workspace.project().pages[1].status = PageStatus::failed;
         QCOMPARE(states(), u"done done todo todo todo");
         workspace.project().pages[1].status = PageStatus::generated;
-        workspace.setBuildErrors(BuildErrors {});
+        workspace.check().setBuildErrors(BuildErrors {});
         QCOMPARE(states(), u"done done done done todo");
-        workspace.setBuildErrors(
+        workspace.check().setBuildErrors(
             BuildErrors { {}, {}, { Problem { u"unused import"_s, u"app/lib/main.dart"_s, 3, 1, false } } });
         QCOMPARE(states(), u"done done done warn todo");
-        workspace.setBuildErrors(BuildErrors { {}, u"node crashed"_s, {} });
+        workspace.check().setBuildErrors(BuildErrors { {}, u"node crashed"_s, {} });
         QCOMPARE(states(), u"done done done warn todo");
     }
 
@@ -222,12 +220,12 @@ private Q_SLOTS:
         QCOMPARE(workspace.currentStage(), Stage::plan);
         workspace.goTo(Stage::build);
         QCOMPARE(workspace.selectedPage()->id, u"customers");
-        workspace.setViewBeforeTerminal(WorkspaceView::page);
-        workspace.setView(WorkspaceView::terminal);
+        workspace.viewState().setViewBeforeTerminal(WorkspaceView::page);
+        workspace.viewState().setView(WorkspaceView::terminal);
         QCOMPARE(workspace.currentStage(), std::nullopt);
         QCOMPARE(workspace.stageView(), WorkspaceView::page);
         workspace.project().pages.clear();
-        workspace.setSelectedPageId(std::nullopt);
+        workspace.viewState().setSelectedPageId(std::nullopt);
         workspace.goTo(Stage::build);
         QCOMPARE(workspace.view(), WorkspaceView::plan);
         workspace.toggleSidebar();
@@ -376,14 +374,30 @@ private Q_SLOTS:
         QCOMPARE(workspace.busy(), QString());
     }
 
+    void reportsNoPortChangeItsFilesDidNotTake()
+    {
+        // A built app whose files this workspace cannot rewrite keeps its port, and says so.
+        VelmoraProject p = projectIn(m_dir->path());
+        p.scaffolded = true;
+        p.apiPort = 8810;
+        WorkspaceController workspace(p);
+        Recorder recorder(workspace);
+        Test::await(workspace.changeApiPort(8811));
+        QCOMPARE(workspace.project().apiPort, 8810);
+        QCOMPARE(recorder.log,
+            QStringList { u"error: Changing the API port | This studio cannot rewrite the base app's files."_s });
+    }
+
     void persistsOneAfterAnother()
     {
-        ProbeWorkspace workspace(projectIn(m_dir->path()));
+        WorkspaceController workspace(projectIn(m_dir->path()));
         workspace.project().scaffolded = true;
+        const auto files = std::make_shared<Test::AppFilesLog>();
+        workspace.setAppFiles(std::make_unique<Test::RecordingAppFiles>(files));
         QStringList order;
         Gate gate;
         int calls = 0;
-        workspace.router = [&]() -> QCoro::Task<> {
+        files->onCall = [&](const QString&, const VelmoraProject&) -> QCoro::Task<> {
             const int mine = ++calls;
             order << u"router %1 starts"_s.arg(mine);
             if (mine == 1)
@@ -427,10 +441,12 @@ private Q_SLOTS:
     void saysOnlyWhatIsNotBlank()
     {
         WorkspaceController workspace(projectIn(m_dir->path()));
-        workspace._say(u"schema"_s, u"  Add a phone column  "_s, true);
-        workspace._say(u"schema"_s, u" \n "_s);
+        QSignalSpy told(&workspace.assistant(), &AssistantState::changed);
+        workspace._say(ConversationId::schema(), u"  Add a phone column  "_s, true);
+        workspace._say(ConversationId::page(u"orders"_s), u" \n "_s);
         QCOMPARE(workspace.messages(),
-            (QList<AssistantMessage> { { u"schema"_s, true, u"Add a phone column"_s } }));
+            (QList<AssistantMessage> { { ConversationId::schema(), true, u"Add a phone column"_s } }));
+        QCOMPARE(told.size(), 1);
     }
 
     void closeWaitsForRunningFlows()

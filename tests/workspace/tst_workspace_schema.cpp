@@ -1,6 +1,7 @@
 #include "controllers/workspace_controller.h"
 #include "core/secure_random.h"
 #include "core/toasts.h"
+#include "recording_app_files.h"
 #include "test_support.h"
 
 #include <QSignalSpy>
@@ -23,20 +24,6 @@ DbSettings settingsFor(const QUrl& server, DbType type, const QString& database)
     settings.database = database;
     return settings;
 }
-
-/// Records which schema files a built app would rewrite.
-class SchemaWorkspace : public WorkspaceController {
-public:
-    using WorkspaceController::WorkspaceController;
-    int schemaFileWrites = 0;
-
-protected:
-    QCoro::Task<> _writeSchemaFiles() override
-    {
-        ++schemaFileWrites;
-        co_return;
-    }
-};
 
 } // namespace
 
@@ -64,7 +51,9 @@ private Q_SLOTS:
         VelmoraProject project = VelmoraProject::create(dir.filePath(u"shop"_s));
         project.db = settingsFor(server, type, database);
         project.scaffolded = true;
-        SchemaWorkspace workspace(project);
+        WorkspaceController workspace(project);
+        const auto files = std::make_shared<Test::AppFilesLog>();
+        workspace.setAppFiles(std::make_unique<Test::RecordingAppFiles>(files));
 
         // The database does not exist yet: reading creates it, empty.
         Test::await(workspace.reloadSchema());
@@ -91,7 +80,7 @@ private Q_SLOTS:
         QCOMPARE(workspace.project().tables.size(), 2);
         QCOMPARE(workspace.project().auth->table, u"members");
         QCOMPARE(workspace.project().auth->roleColumn, u"user_type");
-        QCOMPARE(workspace.schemaFileWrites, 2);
+        QCOMPARE(files->calls, (QStringList { u"writeSchemaFiles"_s, u"writeSchemaFiles"_s }));
         // The project on disk holds what was read.
         const VelmoraProject saved = Test::await(VelmoraProject::load(workspace.project().folder));
         QCOMPARE(saved.tables, workspace.project().tables);

@@ -1,6 +1,7 @@
 #include "pages/workspace/build_progress.h"
 
 #include "controllers/workspace_controller.h"
+#include "core/detach.h"
 #include "pages/workspace/flow_layout.h"
 #include "pages/workspace/page_chip.h"
 #include "pages/workspace/progress_widgets.h"
@@ -213,8 +214,7 @@ BuildProgress::BuildProgress(WorkspaceController& workspace, QWidget* parent)
     , m_running(new QWidget)
     , m_tipIcon(new QLabel)
     , m_tip(makeLabel(QString(), QStringLiteral("soft")))
-    , m_note(makeLabel(
-          QStringLiteral("This screen closes by itself when the work is done."), QStringLiteral("faint")))
+    , m_note(makeLabel(QString(), QStringLiteral("faint")))
     , m_failure(new QWidget)
     , m_details(new FailureDetails)
     , m_close(makeButton(QStringLiteral("Close")))
@@ -303,7 +303,7 @@ BuildProgress::BuildProgress(WorkspaceController& workspace, QWidget* parent)
     });
     connect(m_retry, &QPushButton::clicked, this, [this] {
         if (m_workspace)
-            m_workspace->retryRun();
+            detach(m_workspace->retryRun());
     });
     connect(&workspace, &WorkspaceController::runChanged, this, [this] {
         // A run that comes or goes shows at once; changes inside one are gathered.
@@ -346,8 +346,8 @@ void BuildProgress::refresh()
         m_shownRun = run;
         m_ticks = 0;
         m_bar->reset();
-        m_stepsKey.clear();
-        m_detailsKey.clear();
+        m_shownRows.reset();
+        m_shownDetails.reset();
     }
     m_view = describeRun(*run, m_workspace->project(), m_workspace->busy(), m_now(), m_ticks);
     showView(*m_view);
@@ -370,6 +370,7 @@ void BuildProgress::showView(const RunView& view)
 
     m_running->setVisible(!view.failed);
     m_tip->setText(view.tip);
+    m_note->setText(view.note);
     m_failure->setVisible(view.failed);
     if (view.failed) {
         fillDetails(view);
@@ -382,17 +383,9 @@ void BuildProgress::showView(const RunView& view)
 void BuildProgress::fillSteps(const RunView& view)
 {
     // Rebuilt only when something in the list changed, so spinners keep turning smoothly.
-    QStringList parts;
-    for (const RunStepRow& row : view.rows) {
-        parts << enumName(row.step) << enumName(row.state) << QString::number(row.notStarted)
-              << QString::number(row.highlighted) << row.pagesCount;
-        for (const RunPageChip& chip : row.chips)
-            parts << chip.title << enumName(chip.status);
-    }
-    const QString key = parts.join(QChar(0x1f));
-    if (key == m_stepsKey)
+    if (m_shownRows == view.rows)
         return;
-    m_stepsKey = key;
+    m_shownRows = view.rows;
     while (QLayoutItem* item = m_stepList->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -404,13 +397,9 @@ void BuildProgress::fillSteps(const RunView& view)
 
 void BuildProgress::fillDetails(const RunView& view)
 {
-    QStringList parts;
-    for (const RunFailureDetail& detail : view.details)
-        parts << detail.title << detail.text;
-    const QString key = parts.join(QChar(0x1f));
-    if (key == m_detailsKey)
+    if (m_shownDetails == view.details)
         return;
-    m_detailsKey = key;
+    m_shownDetails = view.details;
     static_cast<FailureDetails*>(m_details)->setDetails(view.details);
 }
 
@@ -420,7 +409,7 @@ void BuildProgress::updateIcons()
     const qreal ratio = devicePixelRatioF();
     m_clockIcon->setPixmap(StudioIcons::pixmap(QStringLiteral("clock"), palette.muted, 14, ratio));
     m_tipIcon->setPixmap(StudioIcons::pixmap(QStringLiteral("light-bulb"), palette.warning, 18, ratio));
-    m_detailsKey.clear();
+    m_shownDetails.reset();
     if (m_view && m_view->failed)
         fillDetails(*m_view);
 }
@@ -438,7 +427,7 @@ void BuildProgress::startTicking()
     if (m_ticking || !wantsTicks())
         return;
     m_ticking = true;
-    tickLoop();
+    detach(tickLoop());
 }
 
 QCoro::Task<> BuildProgress::tickLoop()

@@ -70,8 +70,8 @@ private:
     int m_ticks = 0;
     bool m_ticking = false;
     CoalescedCall m_refresh { this, [this] { refresh(); } };
-    QString m_stepsKey;
-    QString m_detailsKey;
+    std::optional<QList<RunStepRow>> m_shownRows; // what the step list draws now
+    std::optional<QList<RunFailureDetail>> m_shownDetails;
 
     QWidget* m_content;
     ProgressBadge* m_badge;

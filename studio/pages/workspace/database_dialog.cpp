@@ -37,19 +37,12 @@ QCoro::Task<bool> showDatabaseDialog(WorkspaceController& workspace, QWidget* ho
     if (!guard || guard->isClosing() || !result.isValid() || !result.toBool())
         co_return false;
 
-    guard->project().db = edited;
     try {
-        co_await guard->_save();
+        co_await guard->changeDatabase(edited);
     } catch (const std::exception& e) {
         Toasts::error(QStringLiteral("Could not save the project"), QString::fromUtf8(e.what()));
         co_return false;
     }
-    if (!guard)
-        co_return true;
-    // The generated API reads its connection from its environment file; the schema reading
-    // below rewrites it with the other files that follow the database.
-    guard->bumpRevision();
-    co_await guard->reloadSchema();
     co_return true;
 }
 

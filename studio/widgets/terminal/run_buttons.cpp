@@ -75,7 +75,7 @@ RunButtons::RunButtons(WorkspaceController& workspace, TerminalController& termi
     m_apiMenu->addAction(
         StudioIcons::icon(QStringLiteral("terminal")), QStringLiteral("Show output"), this, [this, api] {
             if (ready())
-                m_workspace->showTerminal(api);
+                m_workspace->showTerminal(RunSession::api);
         });
 
     m_appMenu->addAction(
@@ -95,7 +95,7 @@ RunButtons::RunButtons(WorkspaceController& workspace, TerminalController& termi
     m_appMenu->addAction(
         StudioIcons::icon(QStringLiteral("terminal")), QStringLiteral("Show output"), this, [this, ui] {
             if (ready())
-                m_workspace->showTerminal(ui);
+                m_workspace->showTerminal(RunSession::app);
         });
 
     for (const RunDevice& device : HostOs::runDevices()) {

@@ -28,7 +28,7 @@ TerminalToggle::TerminalToggle(WorkspaceController& workspace, QWidget* parent)
         if (m_workspace)
             m_workspace->toggleTerminal();
     });
-    connect(&workspace, &WorkspaceController::viewChanged, this, &TerminalToggle::refresh);
+    connect(&workspace.viewState(), &ViewState::changed, this, &TerminalToggle::refresh);
     connect(&PaletteNotifier::instance(), &PaletteNotifier::changed, this, qOverload<>(&QWidget::update));
     refresh();
 }

@@ -62,7 +62,7 @@ WorkspaceStatusBar::WorkspaceStatusBar(
     connect(&terminals, &TerminalController::statusChanged, this, &WorkspaceStatusBar::scheduleRefresh);
     connect(&workspace, &WorkspaceController::busyChanged, this, &WorkspaceStatusBar::scheduleRefresh);
     connect(&workspace, &WorkspaceController::revisionChanged, this, &WorkspaceStatusBar::scheduleRefresh);
-    connect(&workspace, &WorkspaceController::buildErrorsChanged, this, &WorkspaceStatusBar::scheduleRefresh);
+    connect(&workspace.check(), &CheckState::changed, this, &WorkspaceStatusBar::scheduleRefresh);
     connect(&PaletteNotifier::instance(), &PaletteNotifier::changed, this, qOverload<>(&QWidget::update));
     refresh();
 }
@@ -94,7 +94,7 @@ void WorkspaceStatusBar::refresh()
         if (status.clickable)
             text->setOnClick([this, session] {
                 if (m_workspace)
-                    m_workspace->showTerminal(session);
+                    m_workspace->showTerminal(tryParseEnum<RunSession>(session));
             });
         else
             text->setOnClick({});

@@ -1,0 +1,135 @@
+#include "controllers/workspace_state.h"
+
+#include "core/observable.h"
+
+namespace Velmora {
+
+// View --------------------------------------------------------------------------------------------
+
+void ViewState::setView(WorkspaceView view)
+{
+    setObserved(this, m_view, view, &ViewState::changed);
+}
+void ViewState::setSelectedPageId(std::optional<QString> id)
+{
+    setObserved(this, m_selectedPageId, std::move(id), &ViewState::changed);
+}
+void ViewState::setSidebarOpen(bool open)
+{
+    setObserved(this, m_sidebarOpen, open, &ViewState::changed);
+}
+void ViewState::setAssistantOpen(bool open)
+{
+    setObserved(this, m_assistantOpen, open, &ViewState::changed);
+}
+void ViewState::setViewBeforeTerminal(WorkspaceView view)
+{
+    setObserved(this, m_viewBeforeTerminal, view, &ViewState::changed);
+}
+
+// Schema draft ------------------------------------------------------------------------------------
+
+void SchemaDraftState::setSqlDraft(const QString& sql)
+{
+    setObserved(this, m_sqlDraft, sql, &SchemaDraftState::changed);
+}
+void SchemaDraftState::setSqlSummary(const QString& summary)
+{
+    setObserved(this, m_sqlSummary, summary, &SchemaDraftState::changed);
+}
+void SchemaDraftState::setLastApply(std::optional<ScriptResult> result)
+{
+    setObserved(this, m_lastApply, std::move(result), &SchemaDraftState::changed);
+}
+void SchemaDraftState::setDesignedAuth(std::optional<AuthInfo> auth)
+{
+    setObserved(this, m_designedAuth, std::move(auth), &SchemaDraftState::changed);
+}
+void SchemaDraftState::setSchemaChange(std::optional<SchemaChange> change)
+{
+    setObserved(this, m_schemaChange, std::move(change), &SchemaDraftState::changed);
+}
+
+// Review ------------------------------------------------------------------------------------------
+
+void ReviewState::setPendingEdit(std::optional<PendingEdit> edit)
+{
+    setObserved(this, m_pendingEdit, std::move(edit), &ReviewState::changed);
+}
+
+void ReviewState::setChangeAccepted(const QString& path, bool accepted)
+{
+    if (!m_pendingEdit)
+        return;
+    bool changedAny = false;
+    for (FileChange& change : m_pendingEdit->changes) {
+        if (change.path == path && change.accepted != accepted) {
+            change.accepted = accepted;
+            changedAny = true;
+        }
+    }
+    if (changedAny)
+        Q_EMIT changed();
+}
+
+void ReviewState::setAppChange(std::optional<AppChange> change)
+{
+    setObserved(this, m_appChange, std::move(change), &ReviewState::changed);
+}
+
+void ReviewState::setAppChangeStepTicked(int index, bool ticked)
+{
+    if (!m_appChange || index < 0 || index >= m_appChange->steps.size()
+        || m_appChange->steps[index].ticked == ticked)
+        return;
+    m_appChange->steps[index].ticked = ticked;
+    Q_EMIT changed();
+}
+
+// Assistant ---------------------------------------------------------------------------------------
+
+void AssistantState::say(const ConversationId& conversation, const QString& text, bool fromUser)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    m_messages.append({ conversation, fromUser, trimmed });
+    Q_EMIT changed();
+}
+
+void AssistantState::setSuggestions(QMap<QString, QList<PageSuggestion>> suggestions)
+{
+    setObserved(this, m_suggestions, std::move(suggestions), &AssistantState::changed);
+}
+
+void AssistantState::markSeen(const QString& pageId, const QList<PageSuggestion>& offered)
+{
+    QSet<QString>& seen = m_suggestionsSeen[pageId];
+    const qsizetype before = seen.size();
+    for (const PageSuggestion& suggestion : offered)
+        seen.insert(suggestion.title);
+    if (seen.size() != before)
+        Q_EMIT changed();
+}
+
+void AssistantState::setIdeasFor(std::optional<QString> pageId)
+{
+    setObserved(this, m_ideasFor, std::move(pageId), &AssistantState::changed);
+}
+
+// Check -------------------------------------------------------------------------------------------
+
+void CheckState::setBuildErrors(std::optional<BuildErrors> result)
+{
+    setObserved(this, m_buildErrors, std::move(result), &CheckState::changed);
+}
+void CheckState::setCheckedAt(std::optional<Timestamp> at)
+{
+    setObserved(this, m_checkedAt, at, &CheckState::changed);
+}
+void CheckState::setOpenedProblem(std::optional<Problem> problem)
+{
+    setObserved(this, m_openedProblem, std::move(problem), &CheckState::changed);
+}
+
+} // namespace Velmora

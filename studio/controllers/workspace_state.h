@@ -1,0 +1,162 @@
+#pragma once
+
+#include "controllers/workspace_types.h"
+#include "core/timestamp.h"
+#include "models/project_records.h"
+#include "models/schema_change.h"
+#include "models/working_records.h"
+#include "services/ai/ai_records.h"
+#include "services/build_errors.h"
+#include "services/db/database_client.h"
+
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+
+#include <optional>
+
+// The workspace's observable state, one small object per area. Each area tells every change
+// through its one `changed` signal, so a screen subscribes to the areas it draws and redraws
+// them from their getters. Setters compare first: setting an equal value says nothing.
+
+namespace Velmora {
+
+/// What the main area shows and how the panels around it are opened.
+class ViewState : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    WorkspaceView view() const { return m_view; }
+    void setView(WorkspaceView view);
+    /// The page shown in the page view.
+    const std::optional<QString>& selectedPageId() const { return m_selectedPageId; }
+    void setSelectedPageId(std::optional<QString> id);
+    bool sidebarOpen() const { return m_sidebarOpen; }
+    void setSidebarOpen(bool open);
+    bool assistantOpen() const { return m_assistantOpen; }
+    void setAssistantOpen(bool open);
+    /// The view the terminal replaced, shown again when the terminal is hidden.
+    WorkspaceView viewBeforeTerminal() const { return m_viewBeforeTerminal; }
+    void setViewBeforeTerminal(WorkspaceView view);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    WorkspaceView m_view = WorkspaceView::schema;
+    std::optional<QString> m_selectedPageId;
+    bool m_sidebarOpen = true;
+    bool m_assistantOpen = true;
+    WorkspaceView m_viewBeforeTerminal = WorkspaceView::schema;
+};
+
+/// The SQL the AI proposed and what applying SQL did to the database.
+class SchemaDraftState : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    /// SQL proposed by the AI, not yet applied.
+    const QString& sqlDraft() const { return m_sqlDraft; }
+    void setSqlDraft(const QString& sql);
+    /// The AI's summary of that SQL.
+    const QString& sqlSummary() const { return m_sqlSummary; }
+    void setSqlSummary(const QString& summary);
+    /// The outcome of the last apply or accounts-column change.
+    const std::optional<ScriptResult>& lastApply() const { return m_lastApply; }
+    void setLastApply(std::optional<ScriptResult> result);
+    /// The accounts mapping proposed with the draft.
+    const std::optional<AuthInfo>& designedAuth() const { return m_designedAuth; }
+    void setDesignedAuth(std::optional<AuthInfo> auth);
+    /// How the live schema changed with the last apply.
+    const std::optional<SchemaChange>& schemaChange() const { return m_schemaChange; }
+    void setSchemaChange(std::optional<SchemaChange> change);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QString m_sqlDraft;
+    QString m_sqlSummary;
+    std::optional<ScriptResult> m_lastApply;
+    std::optional<AuthInfo> m_designedAuth;
+    std::optional<SchemaChange> m_schemaChange;
+};
+
+/// The AI edit waiting for review and the app-wide change the AI proposed.
+class ReviewState : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    const std::optional<PendingEdit>& pendingEdit() const { return m_pendingEdit; }
+    void setPendingEdit(std::optional<PendingEdit> edit);
+    /// Ticks or unticks one file of the edit under review.
+    void setChangeAccepted(const QString& path, bool accepted);
+    const std::optional<AppChange>& appChange() const { return m_appChange; }
+    void setAppChange(std::optional<AppChange> change);
+    /// Ticks or unticks one step of the proposed app change.
+    void setAppChangeStepTicked(int index, bool ticked);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    std::optional<PendingEdit> m_pendingEdit;
+    std::optional<AppChange> m_appChange;
+};
+
+/// The assistant's conversations and the ideas offered per page.
+class AssistantState : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    const QList<AssistantMessage>& messages() const { return m_messages; }
+    /// Appends to the conversation unless the trimmed text is blank.
+    void say(const ConversationId& conversation, const QString& text, bool fromUser = false);
+    /// Ideas shown per page id.
+    const QMap<QString, QList<PageSuggestion>>& suggestions() const { return m_suggestions; }
+    void setSuggestions(QMap<QString, QList<PageSuggestion>> suggestions);
+    /// Per page id, the titles already offered (sent back so the AI offers new ones).
+    const QHash<QString, QSet<QString>>& suggestionsSeen() const { return m_suggestionsSeen; }
+    void markSeen(const QString& pageId, const QList<PageSuggestion>& offered);
+    /// The page whose ideas are being fetched.
+    const std::optional<QString>& ideasFor() const { return m_ideasFor; }
+    void setIdeasFor(std::optional<QString> pageId);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QList<AssistantMessage> m_messages;
+    QMap<QString, QList<PageSuggestion>> m_suggestions;
+    QHash<QString, QSet<QString>> m_suggestionsSeen;
+    std::optional<QString> m_ideasFor;
+};
+
+/// The last build check and the problem opened from it.
+class CheckState : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    const std::optional<BuildErrors>& buildErrors() const { return m_buildErrors; }
+    void setBuildErrors(std::optional<BuildErrors> result);
+    const std::optional<Timestamp>& checkedAt() const { return m_checkedAt; }
+    void setCheckedAt(std::optional<Timestamp> at);
+    const std::optional<Problem>& openedProblem() const { return m_openedProblem; }
+    void setOpenedProblem(std::optional<Problem> problem);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    std::optional<BuildErrors> m_buildErrors;
+    std::optional<Timestamp> m_checkedAt;
+    std::optional<Problem> m_openedProblem;
+};
+
+} // namespace Velmora
