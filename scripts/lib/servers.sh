@@ -45,41 +45,75 @@ stop_postgres() {
     as_user "$PG_USER" "$PG_BIN/pg_ctl" -D "$PG_ROOT/data" -m immediate stop >/dev/null 2>&1 || true
 }
 
-start_mariadb() {
-    local root=$1
-    local user; user=$(server_user mysql)
-    mkdir -p "$root/my/data" "$root/my/run"
-    chown -R "$user" "$root/my"
-    MY_PORT=$(free_port)
-    MY_ROOT=$root/my
-    mariadb-install-db --no-defaults --user="$user" --datadir="$root/my/data" --auth-root-authentication-method=socket \
-        >"$root/my/install.log" 2>&1
-    mariadbd --no-defaults --user="$user" --datadir="$root/my/data" --socket="$root/my/run/mysqld.sock" \
-        --pid-file="$root/my/run/mysqld.pid" --port="$MY_PORT" --bind-address=127.0.0.1 \
-        --innodb-flush-log-at-trx-commit=0 --skip-log-bin >"$root/my/server.log" 2>&1 &
-    MY_PID=$!
-    local tries=0
-    until mariadb-admin --no-defaults --socket="$root/my/run/mysqld.sock" -u root ping >/dev/null 2>&1; do
+# Waits until the MariaDB at a socket answers; fails with its log when it stopped or took too long.
+wait_mariadb() {
+    local socket=$1 pid=$2 log=$3 tries=0
+    until mariadb-admin --no-defaults --socket="$socket" -u root ping >/dev/null 2>&1; do
         tries=$((tries + 1))
-        if [[ $tries -gt 300 ]] || ! kill -0 "$MY_PID" 2>/dev/null; then
+        if [[ $tries -gt 300 ]] || ! kill -0 "$pid" 2>/dev/null; then
             echo "MariaDB did not start:" >&2
-            tail -n 30 "$root/my/server.log" >&2
+            tail -n 30 "$log" >&2
             return 1
         fi
         sleep 0.1
     done
-    mariadb --no-defaults --socket="$root/my/run/mysqld.sock" -u root -e "
+}
+
+create_mariadb_users() {
+    mariadb --no-defaults --socket="$1" -u root -e "
         CREATE USER '$VELMORA_TEST_DB_USER'@'%' IDENTIFIED BY '$VELMORA_TEST_DB_PASSWORD';
         GRANT ALL PRIVILEGES ON *.* TO '$VELMORA_TEST_DB_USER'@'%' WITH GRANT OPTION;
         CREATE USER '$VELMORA_TEST_DB_USER'@'localhost' IDENTIFIED BY '$VELMORA_TEST_DB_PASSWORD';
         GRANT ALL PRIVILEGES ON *.* TO '$VELMORA_TEST_DB_USER'@'localhost' WITH GRANT OPTION;
         FLUSH PRIVILEGES;"
+}
+
+# Two MariaDB servers from one installed data folder: the main one offers TLS with a throwaway
+# self-signed certificate (VELMORA_TEST_MYSQL), a small second one offers none
+# (VELMORA_TEST_MYSQL_PLAIN).
+start_mariadb() {
+    local root=$1
+    local user; user=$(server_user mysql)
+    mkdir -p "$root/my/data" "$root/my/run" "$root/my/tls" "$root/my-plain/run"
+    MY_PORT=$(free_port)
+    MY_PLAIN_PORT=$(free_port)
+    MY_ROOT=$root/my
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=localhost \
+        -keyout "$root/my/tls/key.pem" -out "$root/my/tls/cert.pem" >"$root/my/tls/openssl.log" 2>&1
+    chown -R "$user" "$root/my" "$root/my-plain"
+    mariadb-install-db --no-defaults --user="$user" --datadir="$root/my/data" --auth-root-authentication-method=socket \
+        >"$root/my/install.log" 2>&1
+    cp -a "$root/my/data" "$root/my-plain/data"
+    mariadbd --no-defaults --user="$user" --datadir="$root/my/data" --socket="$root/my/run/mysqld.sock" \
+        --pid-file="$root/my/run/mysqld.pid" --port="$MY_PORT" --bind-address=127.0.0.1 \
+        --innodb-flush-log-at-trx-commit=0 --skip-log-bin \
+        --ssl-cert="$root/my/tls/cert.pem" --ssl-key="$root/my/tls/key.pem" >"$root/my/server.log" 2>&1 &
+    MY_PID=$!
+    mariadbd --no-defaults --user="$user" --datadir="$root/my-plain/data" --socket="$root/my-plain/run/mysqld.sock" \
+        --pid-file="$root/my-plain/run/mysqld.pid" --port="$MY_PLAIN_PORT" --bind-address=127.0.0.1 \
+        --innodb-flush-log-at-trx-commit=0 --skip-log-bin --innodb-buffer-pool-size=16M --skip-ssl \
+        >"$root/my-plain/server.log" 2>&1 &
+    MY_PLAIN_PID=$!
+    wait_mariadb "$root/my/run/mysqld.sock" "$MY_PID" "$root/my/server.log"
+    wait_mariadb "$root/my-plain/run/mysqld.sock" "$MY_PLAIN_PID" "$root/my-plain/server.log"
+    create_mariadb_users "$root/my/run/mysqld.sock"
+    create_mariadb_users "$root/my-plain/run/mysqld.sock"
+    if [[ $(mariadb --no-defaults --socket="$root/my/run/mysqld.sock" -u root -N -e "SELECT @@have_ssl") != YES ]]; then
+        echo "MariaDB did not take its TLS certificate:" >&2
+        tail -n 30 "$root/my/server.log" >&2
+        return 1
+    fi
     export VELMORA_TEST_MYSQL="mysql://$VELMORA_TEST_DB_USER:$VELMORA_TEST_DB_PASSWORD@127.0.0.1:$MY_PORT"
-    echo "MariaDB on 127.0.0.1:$MY_PORT"
+    export VELMORA_TEST_MYSQL_PLAIN="mysql://$VELMORA_TEST_DB_USER:$VELMORA_TEST_DB_PASSWORD@127.0.0.1:$MY_PLAIN_PORT"
+    echo "MariaDB on 127.0.0.1:$MY_PORT (TLS) and 127.0.0.1:$MY_PLAIN_PORT (no TLS)"
 }
 
 stop_mariadb() {
-    [[ -n "${MY_PID:-}" ]] || return 0
-    kill "$MY_PID" 2>/dev/null || true
-    wait "$MY_PID" 2>/dev/null || true
+    local pid
+    for pid in ${MY_PID:-} ${MY_PLAIN_PID:-}; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in ${MY_PID:-} ${MY_PLAIN_PID:-}; do
+        wait "$pid" 2>/dev/null || true
+    done
 }

@@ -422,18 +422,21 @@ DbSettings DbSettings::fromJson(const Json& json)
     settings.user = text(json, "user");
     settings.password = text(json, "password");
     settings.database = text(json, "database");
+    settings.requireTls = isTrue(json, "requireTls");
     return settings;
 }
 
 Json DbSettings::toJson() const
 {
-    return JsonObject()
-        .add("type", enumName(type))
+    JsonObject json;
+    json.add("type", enumName(type))
         .add("host", host)
         .add("port", port)
         .add("user", user)
-        .add("database", database)
-        .take();
+        .add("database", database);
+    if (requireTls)
+        json.add("requireTls", true);
+    return json.take();
 }
 
 // DeployInfo, GitHubInfo, PromptEntry -------------------------------------------------------------

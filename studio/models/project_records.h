@@ -163,6 +163,9 @@ struct DbSettings {
     QString user = QStringLiteral("root");
     QString password; // kept in the credential store, never in the project file
     QString database;
+    /// Refuse to connect unless the connection is encrypted. Off, TLS is still used whenever the
+    /// server offers it.
+    bool requireTls = false;
 
     /// true when host, user and database are all non-blank.
     bool isComplete() const;
@@ -170,7 +173,8 @@ struct DbSettings {
 
     /// Reads a "db" object (a "password" key from an older file included).
     static DbSettings fromJson(const Json& json);
-    /// Writes everything but the password.
+    /// Writes everything but the password; "requireTls" only when it is on, so that files written
+    /// before it existed stay as they were.
     Json toJson() const;
     bool operator==(const DbSettings&) const = default;
 };

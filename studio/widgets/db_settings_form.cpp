@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
 #include <QEvent>
@@ -246,6 +247,7 @@ DbSettingsForm::DbSettingsForm(DbSettings& settings, Options options, QWidget* p
     , m_port(new QLineEdit)
     , m_user(new QLineEdit)
     , m_password(new QLineEdit)
+    , m_requireTls(new QCheckBox(QStringLiteral("Require TLS")))
     , m_newDatabase(new QLineEdit)
     , m_pickDatabase(new DatabasePicker)
     , m_test(makeButton(QStringLiteral("Test connection"), QString(), QStringLiteral("power")))
@@ -259,6 +261,10 @@ DbSettingsForm::DbSettingsForm(DbSettings& settings, Options options, QWidget* p
     m_password->setObjectName(QStringLiteral("dbPassword"));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;")); // "•"
+    m_requireTls->setObjectName(QStringLiteral("dbRequireTls"));
+    m_requireTls->setToolTip(QStringLiteral(
+        "TLS is used whenever the server offers it. Turn this on for a server across a network, so "
+        "that the studio never connects to it in the clear."));
     m_newDatabase->setObjectName(QStringLiteral("dbDatabaseName"));
     m_newDatabase->setPlaceholderText(QStringLiteral("Created if it does not exist"));
     m_pickDatabase->setObjectName(QStringLiteral("dbDatabase"));
@@ -297,6 +303,8 @@ DbSettingsForm::DbSettingsForm(DbSettings& settings, Options options, QWidget* p
         Row { stretched(captioned(QStringLiteral("User"), m_user)),
             stretched(captioned(QStringLiteral("Password"), m_password)) }
             .spacing(12),
+        Space { 10 },
+        aligned(m_requireTls, Qt::AlignLeft),
         Space { 14 },
         newDatabase,
         pickDatabase,
@@ -311,6 +319,7 @@ DbSettingsForm::DbSettingsForm(DbSettings& settings, Options options, QWidget* p
     for (QLineEdit* field : { m_host, m_port, m_user, m_password, m_newDatabase })
         connect(field, &QLineEdit::textChanged, this, [this] { writeFields(); });
     connect(m_pickDatabase, &QComboBox::editTextChanged, this, [this] { writeFields(); });
+    connect(m_requireTls, &QCheckBox::toggled, this, [this] { writeFields(); });
     connect(m_test, &QPushButton::clicked, this, [this] { testConnection(); });
     m_pickDatabase->installEventFilter(this);
     m_pickDatabase->lineEdit()->installEventFilter(this);
@@ -356,6 +365,7 @@ void DbSettingsForm::fillFields()
     m_port->setText(QString::number(settings.port));
     m_user->setText(settings.user);
     m_password->setText(settings.password);
+    m_requireTls->setChecked(settings.requireTls);
     m_newDatabase->setText(settings.database);
     m_pickDatabase->setEditText(settings.database);
     m_filling = false;
@@ -372,6 +382,7 @@ void DbSettingsForm::writeFields()
     settings.port = parsed ? port : defaultPort(settings.type);
     settings.user = m_user->text().trimmed();
     settings.password = m_password->text();
+    settings.requireTls = m_requireTls->isChecked();
     settings.database = databaseText().trimmed();
     Q_EMIT edited();
 }
@@ -415,6 +426,7 @@ QCoro::Task<> DbSettingsForm::changeType(DbType type)
     m_port->setText(QString::number(remembered.port));
     m_user->setText(remembered.user);
     m_password->setText(remembered.password);
+    m_requireTls->setChecked(remembered.requireTls);
     m_filling = false;
     writeFields();
     if (m_pickExisting)

@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -29,7 +30,7 @@ struct DbSettingsFormOptions {
 };
 
 /// The connection form of the database dialogs: the kind of server, host and port, user and
-/// password, the database, and a connection test.
+/// password, whether TLS is required, the database, and a connection test.
 ///
 /// The form edits a DbSettings object that the caller owns, in place: every edit writes all the
 /// fields into it (host, user and database trimmed; a port that does not parse becomes the
@@ -71,9 +72,10 @@ public:
     const QString& message() const { return m_message; }
     bool messageIsError() const { return m_messageIsError; }
 
-    /// Switches to another kind of server: host, port, user and password become the remembered
-    /// connection of that kind, the database name stays, the message and the list are cleared,
-    /// and with `pickExisting` the databases are listed again. Ignored with `lockType`.
+    /// Switches to another kind of server: host, port, user, password and "Require TLS" become
+    /// the remembered connection of that kind, the database name stays, the message and the list
+    /// are cleared, and with `pickExisting` the databases are listed again. Ignored with
+    /// `lockType`.
     QCoro::Task<> changeType(DbType type);
     /// Lists the server's databases (only with `pickExisting`; skipped while a listing runs or
     /// when host or user is empty). A failure keeps the previous list.
@@ -120,6 +122,7 @@ private:
     QLineEdit* m_port;
     QLineEdit* m_user;
     QLineEdit* m_password;
+    QCheckBox* m_requireTls;
     QLabel* m_newDatabaseLabel;
     QLineEdit* m_newDatabase;
     QLabel* m_pickDatabaseLabel;

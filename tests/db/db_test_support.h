@@ -12,8 +12,11 @@
 /// they can run side by side on one server.
 namespace Velmora::Test {
 
-/// The variable that scripts/test sets to the address of a kind's server.
+/// The variable that scripts/test sets to the address of a kind's server. Its MariaDB server
+/// offers TLS (with a self-signed certificate).
 const char* serverVariable(DbType kind);
+/// The variable that scripts/test sets to the address of a second MariaDB server, one without TLS.
+inline constexpr const char* kPlainMySqlVariable = "VELMORA_TEST_MYSQL_PLAIN";
 /// Settings for the server at `url` (user, password, host and port), without a database.
 DbSettings serverSettings(DbType kind, const QUrl& url);
 

@@ -2,6 +2,7 @@
 #include "services/db/database_client.h"
 #include "test_support.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -159,6 +160,87 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DatabaseException, Test::await(client->testServer()));
         settings.port = server.port;
         Test::await(client->testServer());
+    }
+
+    // TLS whenever the server offers it, and "Require TLS" refuses a server without it. Whether
+    // the session is encrypted is the server's word.
+    void usesTlsWhenTheServerOffersIt_data()
+    {
+        QTest::addColumn<DbType>("kind");
+        QTest::addColumn<bool>("serverTls");
+        QTest::addColumn<bool>("requireTls");
+        QTest::newRow("mysql with TLS") << DbType::mysql << true << false;
+        QTest::newRow("mysql with TLS, required") << DbType::mysql << true << true;
+        QTest::newRow("mysql without TLS") << DbType::mysql << false << false;
+        QTest::newRow("mysql without TLS, required") << DbType::mysql << false << true;
+        QTest::newRow("postgres without TLS, required") << DbType::postgres << false << true;
+    }
+    void usesTlsWhenTheServerOffersIt()
+    {
+        QFETCH(DbType, kind);
+        QFETCH(bool, serverTls);
+        QFETCH(bool, requireTls);
+        const char* variable
+            = kind == DbType::mysql && !serverTls ? Test::kPlainMySqlVariable : Test::serverVariable(kind);
+        VELMORA_REQUIRE_SERVER(url, variable);
+        DbSettings settings = Test::serverSettings(kind, url);
+        settings.requireTls = requireTls;
+        const auto client = DatabaseClient::of(settings);
+
+        if (requireTls && !serverTls) {
+            const QString expected
+                = u"Could not connect to %1 at %2:%3. The server does not offer TLS, and this "
+                  u"connection requires it. Turn on TLS on the server, or turn off \"Require "
+                  u"TLS\"."_s.arg(enumLabel(kind), settings.host)
+                      .arg(settings.port);
+            QString message;
+            try {
+                Test::await(client->testServer());
+            } catch (const DatabaseException& e) {
+                message = e.message();
+            }
+            QCOMPARE(message, expected);
+            return;
+        }
+        const QueryRows rows = Test::await(client->query(u"SHOW SESSION STATUS LIKE 'Ssl_cipher'"_s));
+        QCOMPARE(rows.size(), 1);
+        const QString cipher = rows.first().value(u"Value"_s).toString();
+        QVERIFY2(cipher.isEmpty() != serverTls, qPrintable(cipher));
+    }
+
+    // With "Require TLS", a server without TLS is left at its greeting: no login reaches it.
+    void aServerWithoutTlsGetsNoLoginWhenTlsIsRequired()
+    {
+        VELMORA_REQUIRE_SERVER(url, Test::kPlainMySqlVariable);
+        const DbSettings admin = Test::serverSettings(DbType::mysql, url);
+        const QString name = u"tls_"_s + Test::uniqueDatabaseName().right(8);
+        setUp(admin,
+            { u"CREATE USER '%1'@'%' IDENTIFIED BY 'pw-tls'"_s.arg(name),
+                u"CREATE USER '%1'@'localhost' IDENTIFIED BY 'pw-tls'"_s.arg(name),
+                u"SET GLOBAL log_output = 'TABLE'"_s, u"SET GLOBAL general_log = ON"_s });
+        const auto cleanUp = qScopeGuard([&] {
+            Test::await(DatabaseClient::of(admin)->runStatements(
+                { u"SET GLOBAL general_log = OFF"_s, u"DROP USER IF EXISTS '%1'@'%'"_s.arg(name),
+                    u"DROP USER IF EXISTS '%1'@'localhost'"_s.arg(name) }));
+        });
+        const auto logins = [&] {
+            const QueryRows rows = Test::await(DatabaseClient::of(admin)->query(
+                u"SELECT COUNT(*) AS n FROM mysql.general_log WHERE command_type = 'Connect' AND argument LIKE '%1@%'"_s
+                    .arg(name)));
+            return rows.first().value(u"n"_s).toLongLong();
+        };
+
+        DbSettings settings = admin;
+        settings.user = name;
+        settings.password = u"pw-tls"_s;
+        settings.requireTls = true;
+        QVERIFY_THROWS_EXCEPTION(DatabaseException, Test::await(DatabaseClient::of(settings)->testServer()));
+        QCOMPARE(logins(), 0);
+
+        // The same login without the requirement is seen by the server.
+        settings.requireTls = false;
+        Test::await(DatabaseClient::of(settings)->testServer());
+        QCOMPARE(logins(), 1);
     }
 
     void readsSchema_data()

@@ -88,6 +88,25 @@ private Q_SLOTS:
         QCOMPARE(Test::await(RememberedConnections::forType(DbType::postgres)), expected);
     }
 
+    // "Require TLS" is remembered with the connection; an entry from before it reads as off.
+    void remembersRequireTls()
+    {
+        Test::IsolatedStores stores;
+        KeyValueStore::instance().setString(QString::fromLatin1(RememberedConnections::kStoreKey),
+            QString::fromUtf8(R"({"mysql": {"type": "mysql", "host": "old", "port": 3306, "user": "u"}})"));
+        DbSettings settings = Test::await(RememberedConnections::forType(DbType::mysql));
+        QVERIFY(!settings.requireTls);
+
+        settings.host = u"db.example"_s;
+        settings.requireTls = true;
+        Test::await(RememberedConnections::remember(settings));
+        const Json expected = Json::parse(
+            R"({"mysql": {"type": "mysql", "host": "db.example", "port": 3306, "user": "u", "requireTls": true}})");
+        const Json stored = parseJson(storedConnections().toUtf8());
+        QVERIFY2(stored == expected, dumpJson(stored).constData());
+        QVERIFY(Test::await(RememberedConnections::forType(DbType::mysql)).requireTls);
+    }
+
     void passwordLeftInOldEntryMovesOnNextRemember()
     {
         Test::IsolatedStores stores;

@@ -7,6 +7,7 @@
 #include "widgets/db_settings_form.h"
 #include "widgets/studio/segmented_tabs.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -24,8 +25,9 @@ Q_DECLARE_METATYPE(Velmora::DbSettings)
 namespace Velmora {
 char* toString(const DbSettings& settings)
 {
-    const QString text = u"%1 %2:%3 user=%4 password=%5 database=%6"_s.arg(enumName(settings.type),
-        settings.host, QString::number(settings.port), settings.user, settings.password, settings.database);
+    const QString text = u"%1 %2:%3 user=%4 password=%5 database=%6 requireTls=%7"_s.arg(
+        enumName(settings.type), settings.host, QString::number(settings.port), settings.user,
+        settings.password, settings.database, settings.requireTls ? u"on"_s : u"off"_s);
     return qstrdup(text.toUtf8().constData());
 }
 } // namespace Velmora
@@ -33,9 +35,10 @@ char* toString(const DbSettings& settings)
 namespace {
 
 DbSettings makeSettings(DbType type, const QString& host, int port, const QString& user,
-    const QString& password, const QString& database)
+    const QString& password, const QString& database, bool requireTls = false)
 {
     DbSettings settings;
+    settings.requireTls = requireTls;
     settings.type = type;
     settings.host = host;
     settings.port = port;
@@ -148,10 +151,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("typed"); // host, port, user, password, database
         QTest::addColumn<DbSettings>("expected");
 
-        QTest::newRow("blanks around the texts are trimmed, not around the password")
+        QTest::newRow("blanks around the texts are trimmed, not around the password; TLS required")
             << false << DbType::mysql
             << QStringList { u"  db.example.com "_s, u" 3307 "_s, u" ada "_s, u"  s3 cret "_s, u" shop "_s }
-            << makeSettings(DbType::mysql, u"db.example.com"_s, 3307, u"ada"_s, u"  s3 cret "_s, u"shop"_s);
+            << makeSettings(
+                   DbType::mysql, u"db.example.com"_s, 3307, u"ada"_s, u"  s3 cret "_s, u"shop"_s, true);
         QTest::newRow("a port that is not a number is MySQL's default")
             << false << DbType::mysql
             << QStringList { u"localhost"_s, u"33o6"_s, u"root"_s, QString(), u"a"_s }
@@ -186,6 +190,8 @@ private Q_SLOTS:
             child<QComboBox>(form, "dbDatabase")->setEditText(typed[4]);
         else
             child<QLineEdit>(form, "dbDatabaseName")->setText(typed[4]);
+        if (expected.requireTls)
+            child<QCheckBox>(form, "dbRequireTls")->click();
 
         QCOMPARE(settings, expected);
         QVERIFY(!edited.isEmpty());
@@ -200,13 +206,13 @@ private Q_SLOTS:
         QTest::addColumn<DbSettings>("expected");
 
         const DbSettings pg
-            = makeSettings(DbType::postgres, u"pg.internal"_s, 6543, u"analyst"_s, u"pw"_s, {});
-        QTest::newRow("to PostgreSQL, remembered")
+            = makeSettings(DbType::postgres, u"pg.internal"_s, 6543, u"analyst"_s, u"pw"_s, {}, true);
+        QTest::newRow("to PostgreSQL, remembered with TLS required")
             << makeSettings(DbType::mysql, u"my.internal"_s, 3307, u"ada"_s, u"secret"_s, u"shop"_s)
             << std::optional<DbSettings>(pg)
-            << makeSettings(DbType::postgres, u"pg.internal"_s, 6543, u"analyst"_s, u"pw"_s, u"shop"_s);
+            << makeSettings(DbType::postgres, u"pg.internal"_s, 6543, u"analyst"_s, u"pw"_s, u"shop"_s, true);
         QTest::newRow("to MySQL, nothing remembered")
-            << makeSettings(DbType::postgres, u"pg.internal"_s, 5432, u"analyst"_s, u"pw"_s, u"shop"_s)
+            << makeSettings(DbType::postgres, u"pg.internal"_s, 5432, u"analyst"_s, u"pw"_s, u"shop"_s, true)
             << std::optional<DbSettings>()
             << makeSettings(DbType::mysql, u"localhost"_s, 3306, u"root"_s, QString(), u"shop"_s);
     }
@@ -235,6 +241,7 @@ private Q_SLOTS:
         QCOMPARE(child<QLineEdit>(form, "dbHost")->text(), expected.host);
         QCOMPARE(child<QLineEdit>(form, "dbPort")->text(), QString::number(expected.port));
         QCOMPARE(child<QLineEdit>(form, "dbPassword")->text(), expected.password);
+        QCOMPARE(child<QCheckBox>(form, "dbRequireTls")->isChecked(), expected.requireTls);
         QCOMPARE(child<QLineEdit>(form, "dbDatabaseName")->text(), u"shop"_s);
         QCOMPARE(form.message(), QString());
         QCOMPARE(form.databases(), QStringList());
@@ -429,6 +436,33 @@ private Q_SLOTS:
         DbSettings expected = server;
         expected.database.clear();
         QCOMPARE(Test::await(RememberedConnections::forType(type)), expected);
+    }
+
+    // "Require TLS" against a server without TLS: the test says why it failed, and once the box is
+    // cleared the connection works and is remembered without the requirement.
+    void requiringTlsOfAServerWithoutIt()
+    {
+        VELMORA_REQUIRE_SERVER(url, Test::kPlainMySqlVariable);
+        DbSettings settings = Test::serverSettings(DbType::mysql, url);
+        settings.requireTls = true;
+        DbSettingsForm form(settings);
+        auto* requireTls = child<QCheckBox>(form, "dbRequireTls");
+        QVERIFY(requireTls->isChecked());
+
+        Test::await(form.testConnection());
+        QVERIFY(form.messageIsError());
+        QCOMPARE(form.message(),
+            u"Could not connect to MySQL at %1:%2. The server does not offer TLS, and this connection "
+            u"requires "
+            u"it. Turn on TLS on the server, or turn off \"Require TLS\"."_s.arg(settings.host)
+                .arg(settings.port));
+        QCOMPARE(Test::await(RememberedConnections::forType(DbType::mysql)).host, u"localhost"_s);
+
+        requireTls->click();
+        QVERIFY(!settings.requireTls);
+        Test::await(form.testConnection());
+        QCOMPARE(form.message(), connectedTo(settings));
+        QVERIFY(!Test::await(RememberedConnections::forType(DbType::mysql)).requireTls);
     }
 
     void aServerWithoutUserDatabasesSaysWhereItConnected()

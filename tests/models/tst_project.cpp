@@ -85,6 +85,24 @@ private Q_SLOTS:
         QCOMPARE(p.codePages().front()->id, u"auth");
     }
 
+    // "Require TLS" is written only when it is on: files from before it stay byte for byte (above).
+    void requireTlsIsKeptOnlyWhenOn()
+    {
+        const QByteArray original = readAll(fixture(u"full/velmora.json"_s));
+        auto contents = VelmoraProject::readFile(fixture(u"full"_s));
+        QVERIFY(!contents.project.db.requireTls);
+        contents.project.db.requireTls = true;
+        QByteArray expected = original;
+        expected.replace("\"database\": \"room_bookings\"\n",
+            "\"database\": \"room_bookings\",\n    \"requireTls\": true\n");
+        const QByteArray written = contents.project.toFileBytes();
+        QCOMPARE(QString::fromUtf8(written), QString::fromUtf8(expected));
+        QVERIFY(VelmoraProject::fromJson(parseJson(written), u"/p/x"_s).db.requireTls);
+
+        for (const char* stored : { R"({"db": {"requireTls": "yes"}})", R"({"db": {"requireTls": 1}})" })
+            QVERIFY2(!fromText(stored).db.requireTls, stored);
+    }
+
     void saveMovesThePasswordToTheCredentialStore()
     {
         Test::IsolatedStores stores;

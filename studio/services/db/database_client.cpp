@@ -169,6 +169,13 @@ QString connectionFailure(DbType kind, const DbSettings& settings, QString reaso
         .arg(enumLabel(kind), settings.host, QString::number(settings.port), reason);
 }
 
+QString tlsRequiredReason()
+{
+    return QStringLiteral(
+        "The server does not offer TLS, and this connection requires it. Turn on TLS on the "
+        "server, or turn off \"Require TLS\".");
+}
+
 void requireDatabaseName(const DbSettings& settings)
 {
     if (settings.database.trimmed().isEmpty())

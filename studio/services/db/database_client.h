@@ -146,6 +146,8 @@ public:
 QString quoteIdentifier(const QString& name, QChar quote);
 /// "Could not connect to <kind> at host:port." followed by the reason as a sentence.
 QString connectionFailure(DbType kind, const DbSettings& settings, QString reason);
+/// Why a connection with "Require TLS" on fails when the server offers no TLS.
+QString tlsRequiredReason();
 /// Throws DatabaseException when the settings name no database.
 void requireDatabaseName(const DbSettings& settings);
 /// A value as text; SQL NULL as the empty text.

@@ -6,6 +6,7 @@
 #include <errmsg.h>
 #include <mutex>
 #include <mysqld_error.h>
+#include <utility>
 #include <vector>
 
 namespace Velmora::Internal {
@@ -125,34 +126,72 @@ QString statementError(MYSQL_STMT* statement)
 MySqlConnection MySqlConnection::open(const DbSettings& settings, bool selectDb)
 {
     initialiseLibrary();
-    MySqlConnection connection(mysql_init(nullptr));
-    MYSQL* raw = connection.m_connection.get();
-    if (!raw)
-        throw DatabaseException(
-            connectionFailure(DbType::mysql, settings, QStringLiteral("Out of memory.")).toStdString());
-
-    const unsigned int timeout = kConnectTimeoutSeconds;
-    const unsigned int protocol = MYSQL_PROTOCOL_TCP; // "localhost" means the host and port, not a socket
-    const unsigned long maxPacket = kMaxPacket;
-    const unsigned int localInfile = 0; // the server may not ask for the studio's files
-    mysql_options(raw, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    mysql_options(raw, MYSQL_OPT_PROTOCOL, &protocol);
-    mysql_options(raw, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    mysql_options(raw, MYSQL_OPT_MAX_ALLOWED_PACKET, &maxPacket);
-    mysql_options(raw, MYSQL_OPT_LOCAL_INFILE, &localInfile);
-
     const QByteArray host = settings.host.toUtf8();
     const QByteArray user = settings.user.toUtf8();
     const QByteArray password = settings.password.toUtf8();
     const QByteArray database = settings.database.toUtf8();
     const bool withDatabase = selectDb && !database.isEmpty();
-    if (!mysql_real_connect(raw, host.constData(), user.constData(),
-            password.isEmpty() ? nullptr : password.constData(),
-            withDatabase ? database.constData() : nullptr, static_cast<unsigned int>(settings.port), nullptr,
-            CLIENT_MULTI_RESULTS))
-        throw DatabaseException(
-            connectionFailure(DbType::mysql, settings, connectionReason(raw, settings)).toStdString());
-    return connection;
+    const auto failure = [&settings](const QString& reason) {
+        return DatabaseException(connectionFailure(DbType::mysql, settings, reason).toStdString());
+    };
+
+    // One attempt on a new handle; false when mysql_real_connect failed (the handle tells why).
+    const auto attempt = [&](bool verifyCertificate) {
+        MySqlConnection connection(mysql_init(nullptr));
+        MYSQL* raw = connection.m_connection.get();
+        if (!raw)
+            throw failure(QStringLiteral("Out of memory."));
+        const unsigned int timeout = kConnectTimeoutSeconds;
+        const unsigned int protocol = MYSQL_PROTOCOL_TCP; // "localhost" means the host and port, not a socket
+        const unsigned long maxPacket = kMaxPacket;
+        const unsigned int localInfile = 0; // the server may not ask for the studio's files
+        // With this library "enforce" uses TLS whenever the server offers it and goes on in the
+        // clear when it does not; only with the certificate check is a server without TLS refused.
+        const my_bool useTls = 1;
+        const my_bool verify = verifyCertificate ? 1 : 0;
+        mysql_options(raw, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+        mysql_options(raw, MYSQL_OPT_PROTOCOL, &protocol);
+        mysql_options(raw, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        mysql_options(raw, MYSQL_OPT_MAX_ALLOWED_PACKET, &maxPacket);
+        mysql_options(raw, MYSQL_OPT_LOCAL_INFILE, &localInfile);
+        mysql_optionsv(raw, MYSQL_OPT_SSL_ENFORCE, &useTls);
+        mysql_optionsv(raw, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+        const bool connected = mysql_real_connect(raw, host.constData(), user.constData(),
+                                   password.isEmpty() ? nullptr : password.constData(),
+                                   withDatabase ? database.constData() : nullptr,
+                                   static_cast<unsigned int>(settings.port), nullptr, CLIENT_MULTI_RESULTS)
+            != nullptr;
+        return std::pair { std::move(connection), connected };
+    };
+
+    if (!settings.requireTls) {
+        auto [connection, connected] = attempt(false);
+        if (!connected)
+            throw failure(connectionReason(connection.m_connection.get(), settings));
+        return std::move(connection);
+    }
+
+    // Checking the certificate makes the library refuse a server without TLS at its greeting,
+    // before any of the login is sent.
+    auto [connection, connected] = attempt(true);
+    if (!connected) {
+        MYSQL* raw = connection.m_connection.get();
+        unsigned long capabilities = 0;
+        mariadb_get_infov(raw, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities);
+        if (capabilities != 0 && !(capabilities & CLIENT_SSL))
+            throw failure(tlsRequiredReason());
+        if (capabilities == 0 || mysql_errno(raw) != CR_SSL_CONNECTION_ERROR)
+            throw failure(connectionReason(raw, settings));
+        // The server offers TLS with a certificate that cannot be checked here (self-signed, or
+        // made out to another name): encrypted is what is required, so connect without the check.
+        auto [encrypted, connectedAgain] = attempt(false);
+        if (!connectedAgain)
+            throw failure(connectionReason(encrypted.m_connection.get(), settings));
+        connection = std::move(encrypted);
+    }
+    if (!mysql_get_ssl_cipher(connection.m_connection.get()))
+        throw failure(tlsRequiredReason());
+    return std::move(connection);
 }
 
 bool MySqlConnection::lost() const

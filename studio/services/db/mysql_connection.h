@@ -18,8 +18,9 @@ namespace Velmora::Internal {
 class MySqlConnection {
 public:
     /// Connects over TCP, selecting the settings' database when `selectDb` is set and the name is
-    /// not empty. Throws DatabaseException with a sentence naming the host and port and the
-    /// server's reason.
+    /// not empty. The connection is encrypted whenever the server offers TLS; with `requireTls`
+    /// a server without TLS is refused before the login is sent. Throws DatabaseException with a
+    /// sentence naming the host and port and the server's reason.
     static MySqlConnection open(const DbSettings& settings, bool selectDb = true);
 
     /// Runs one statement and drops whatever it answers. Gives the server's error text when it

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QRegularExpression>
 
+#include <cstring>
 #include <vector>
 
 namespace Velmora::Internal {
@@ -142,6 +143,11 @@ PgConnection PgConnection::open(const DbSettings& settings, bool selectDb)
         keywords.push_back("password");
         values.push_back(password.constData());
     }
+    // Without it libpq's own default applies: TLS whenever the server offers it.
+    if (settings.requireTls) {
+        keywords.push_back("sslmode");
+        values.push_back("require");
+    }
     keywords.push_back(nullptr);
     values.push_back(nullptr);
 
@@ -150,10 +156,13 @@ PgConnection PgConnection::open(const DbSettings& settings, bool selectDb)
     if (!raw)
         throw DatabaseException(
             connectionFailure(DbType::postgres, settings, QStringLiteral("Out of memory.")).toStdString());
-    if (PQstatus(raw) != CONNECTION_OK)
-        throw DatabaseException(
-            connectionFailure(DbType::postgres, settings, connectionReason(PQerrorMessage(raw)))
-                .toStdString());
+    if (PQstatus(raw) != CONNECTION_OK) {
+        const char* message = PQerrorMessage(raw);
+        const bool noTls = settings.requireTls && std::strstr(message, "server does not support SSL");
+        throw DatabaseException(connectionFailure(
+            DbType::postgres, settings, noTls ? tlsRequiredReason() : connectionReason(message))
+                                    .toStdString());
+    }
     // Notices ("table does not exist, skipping") are not errors; keep them off the console.
     PQsetNoticeProcessor(
         raw, [](void*, const char*) {}, nullptr);
