@@ -127,10 +127,7 @@ void WorkspaceController::setBusy(const QString& label)
 
 void WorkspaceController::setRun(std::shared_ptr<BuildRun> run)
 {
-    if (m_run == run)
-        return;
-    m_run = std::move(run);
-    Q_EMIT runChanged();
+    setObserved(this, m_run, std::move(run), &WorkspaceController::runChanged);
 }
 
 void WorkspaceController::bumpFilesRevision()

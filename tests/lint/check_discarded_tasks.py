@@ -32,9 +32,10 @@ COMMON_NAMES = {
     "start", "stop", "run", "write", "read", "open", "close", "remove", "clear", "wait", "send",
     "save", "restore", "render",
 }
-# Functions of ours that return something else: a name declared both ways is left alone.
-OTHER_FUNCTION = re.compile(
-    r"\b(?:void|bool|int|qint64|qsizetype|QString|QByteArray|QStringList)\s+(?:\w+::)*(\w+)\s*\(")
+# `Type [Class::]name(`: functions (and objects) of ours that are something else than a task. A
+# name used both ways is left alone.
+OTHER_FUNCTION = re.compile(r"\b([A-Za-z_][\w:]*(?:" + TEMPLATE_ARGS + r")?)\s*[&*]?\s+(?:\w+::)*(\w+)\s*\(")
+NOT_A_TYPE = {"return", "co_return", "co_await", "new", "delete", "else", "throw", "case", "goto", "Q_EMIT", "emit"}
 KEYWORDS_BEFORE_STATEMENT = ("else", "do")
 
 
@@ -42,7 +43,9 @@ def task_names(texts) -> set:
     names, others = set(), set()
     for text in texts:
         names.update(TASK_FUNCTION.findall(text))
-        others.update(OTHER_FUNCTION.findall(text))
+        for kind, name in OTHER_FUNCTION.findall(text):
+            if kind not in NOT_A_TYPE and not kind.startswith("QCoro::Task"):
+                others.add(name)
     return names - others - COMMON_NAMES
 
 
