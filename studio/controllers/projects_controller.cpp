@@ -6,6 +6,7 @@
 #include "core/off_thread.h"
 #include "io_utils.h"
 #include "naming.h"
+#include "services/terminal/port_allocator.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,8 +66,9 @@ void readListedFolder(ListedFolder& listed)
     }
 }
 
-/// Removes a project folder directly inside `root`. See ProjectsController::deleteProject.
-void removeProjectFolder(const QString& folder, const QString& root)
+/// Removes a project folder directly inside `root`; false when there was none. See
+/// ProjectsController::deleteProject.
+bool removeProjectFolder(const QString& folder, const QString& root)
 {
     const QString native = QDir::toNativeSeparators(folder);
     const QFileInfo info(folder);
@@ -81,16 +83,17 @@ void removeProjectFolder(const QString& folder, const QString& root)
         // Only the link goes; whatever it points to is not the project's to delete.
         if (!QFile::remove(folder))
             throw IoException(QStringLiteral("Could not delete the link %1.").arg(native).toStdString());
-        return;
+        return true;
     }
     if (!info.exists())
-        return;
+        return false;
     if (!info.isDir())
         throw IoException(
             QStringLiteral("%1 is not a folder, so it was not deleted.").arg(native).toStdString());
     // removeRecursively deletes links inside the folder without descending into them.
     if (!QDir(folder).removeRecursively())
         throw IoException(QStringLiteral("Could not delete everything in %1.").arg(native).toStdString());
+    return true;
 }
 
 /// Gives a project whose file had a missing or invalid uid its new uid on disk, as
@@ -240,8 +243,10 @@ QCoro::Task<> ProjectsController::deleteProject(VelmoraProject project)
     QPointer<ProjectsController> self(this);
     std::exception_ptr failure;
     try {
-        auto remove = [folder, root] { removeProjectFolder(folder, root); };
-        co_await offThread(std::move(remove));
+        auto remove = [folder, root] { return removeProjectFolder(folder, root); };
+        // The development ports go with the folder; a project still on the disk keeps them.
+        if (co_await offThread(std::move(remove)))
+            PortAllocator::release(project.name);
     } catch (...) {
         failure = std::current_exception();
     }

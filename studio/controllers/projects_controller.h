@@ -44,11 +44,12 @@ public:
     QCoro::Task<VelmoraProject> create(QString name, QString conceptText, DbSettings settings,
         AppDesign design, QList<TableInfo> tables = {});
 
-    /// Removes the project's folder with everything in it, then lists the projects again. Links
-    /// inside the folder are removed, never followed; a folder that is itself a link loses only
-    /// the link. A folder that does not exist only refreshes the list. The database is left
-    /// alone. Throws IoException when the folder is not one of the projects folder's own or
-    /// could not be removed completely.
+    /// Removes the project's folder with everything in it, frees the project's development
+    /// ports (PortAllocator), then lists the projects again. Links inside the folder are removed,
+    /// never followed; a folder that is itself a link loses only the link. A folder that does
+    /// not exist only refreshes the list. The database is left alone. Throws IoException when
+    /// the folder is not one of the projects folder's own or could not be removed completely;
+    /// the ports are kept then.
     QCoro::Task<> deleteProject(VelmoraProject project);
 
     /// projectsRoot joined with slugify(name).

@@ -139,8 +139,9 @@ QCoro::Task<bool> SessionController::runSignIn(Attempt attempt)
     if (!self)
         co_return false;
     if (result.status != GitHubSignInStatus::success) {
-        // A plain cancel has no message; a time-out says what happened.
-        setError(result.message);
+        // A cancel leaves no error, also when the wait ran out and the result says so.
+        if (result.status == GitHubSignInStatus::failed)
+            setError(result.message);
         co_return false;
     }
 

@@ -1,11 +1,14 @@
 // The projects store on a temporary projects root: the list (newest first, what is left out,
 // uids written back), creating (what the record holds, what it refuses, what a full disk leaves),
-// deleting (links are never followed out of a project), and names that collide.
+// deleting (links are never followed out of a project; the development ports go with the
+// folder), and names that collide.
 
 #include "controllers/projects_controller.h"
 #include "core/credential_store.h"
+#include "core/key_value_store.h"
 #include "io_utils.h"
 #include "naming.h"
+#include "services/terminal/port_allocator.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -315,6 +318,44 @@ private Q_SLOTS:
         Test::await(controller.deleteProject(gone));
         QCOMPARE(listed.size(), 1);
         QCOMPARE(names(controller), QStringList { QStringLiteral("Kept") });
+    }
+
+    void deletingFreesTheProjectsPortsOnceItsFolderIsGone()
+    {
+        // The shim preloaded into this test fails unlink under a folder named "faulty".
+        Test::IsolatedStores stores;
+        QTemporaryDir parent;
+        const QString root = pathIn(parent.path(), QStringLiteral("faulty"));
+        QDir().mkpath(root);
+        ProjectsController controller(root);
+        const VelmoraProject doomed
+            = Test::await(controller.create(QStringLiteral("Doomed Shop"), QStringLiteral("x"), {}, {}));
+        Test::await(controller.create(QStringLiteral("Kept"), QStringLiteral("x"), {}, {}));
+        writeRaw(doomed.resolve(QStringLiteral("api/src/index.js")), "// code");
+        const PortPair doomedPorts = PortAllocator::claim(doomed.name);
+        const PortPair keptPorts = PortAllocator::claim(QStringLiteral("Kept"));
+        const QMap<QString, PortPair> both { { QStringLiteral("doomed shop"), doomedPorts },
+            { QStringLiteral("kept"), keptPorts } };
+
+        // A project outside the projects folder is refused and keeps its ports.
+        QTemporaryDir elsewhere;
+        const VelmoraProject outside = writeProject(elsewhere.path(), QStringLiteral("Doomed Shop"), kBase);
+        QVERIFY_THROWS_EXCEPTION(IoException, Test::await(controller.deleteProject(outside)));
+        QCOMPARE(PortAllocator::registry(), both);
+
+        // A delete that stops half-way keeps them too: the project is still on the disk.
+        {
+            qputenv("VELMORA_IO_FAULT", "unlink");
+            const auto restore = qScopeGuard([] { qunsetenv("VELMORA_IO_FAULT"); });
+            QVERIFY_THROWS_EXCEPTION(IoException, Test::await(controller.deleteProject(doomed)));
+        }
+        QVERIFY(QFileInfo::exists(doomed.resolve(QStringLiteral("api/src/index.js"))));
+        QCOMPARE(PortAllocator::registry(), both);
+
+        Test::await(controller.deleteProject(doomed));
+        QVERIFY(!QFileInfo::exists(doomed.folder));
+        QCOMPARE(KeyValueStore::instance().string(QStringLiteral("project_dev_ports")).value(),
+            QStringLiteral(R"({"kept":{"api":%1,"ui":%2}})").arg(keptPorts.api).arg(keptPorts.ui));
     }
 
     void initFixesTheRootUnderTheDocumentsFolder()

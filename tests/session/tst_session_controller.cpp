@@ -206,8 +206,8 @@ private Q_SLOTS:
         QTest::newRow("cancel") << false << "github" << QStringList() << "(cancel)" << false << ""
                                 << "(none)"
                                 << "(none)" << QStringList { github };
-        QTest::newRow("time-out") << false << "google" << QStringList() << "(timeout)" << false
-                                  << "Timed out waiting for Google to call back."
+        // The wait running out is a cancel: the login screen shows no error.
+        QTest::newRow("time-out") << false << "google" << QStringList() << "(timeout)" << false << ""
                                   << "(none)"
                                   << "(none)" << QStringList { google };
         QTest::newRow("profile fails after the sign-in")

@@ -1,7 +1,8 @@
-/* Makes write, fsync or rename fail for files under a folder named "faulty", so tests can show
- * what the atomic writer leaves behind when the disk fills up or a rename is refused.
- * VELMORA_IO_FAULT selects the call: "write" (half the bytes land, then ENOSPC), "fsync" (EIO)
- * or "rename" (EXDEV). Without it every call goes straight through. */
+/* Makes write, fsync, rename or unlink fail for files under a folder named "faulty", so tests can
+ * show what the atomic writer leaves behind when the disk fills up or a rename is refused, and
+ * what a delete that stops half-way leaves. VELMORA_IO_FAULT selects the call: "write" (half the
+ * bytes land, then ENOSPC), "fsync" (EIO), "rename" (EXDEV) or "unlink" (EACCES). Without it
+ * every call goes straight through. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -67,4 +68,16 @@ int rename(const char* from, const char* to)
         return -1;
     }
     return real_rename(from, to);
+}
+
+int unlink(const char* path)
+{
+    static int (*real_unlink)(const char*);
+    if (!real_unlink)
+        real_unlink = (int (*)(const char*))dlsym(RTLD_NEXT, "unlink");
+    if (selected("unlink") && in_faulty_folder(path)) {
+        errno = EACCES;
+        return -1;
+    }
+    return real_unlink(path);
 }

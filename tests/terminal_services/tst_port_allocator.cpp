@@ -174,6 +174,31 @@ private slots:
         QCOMPARE(pair.ui, firstFreePort(5173, 5272));
     }
 
+    void aReleasedPairGoesToTheNextProject()
+    {
+        // Every API port is stored for some project; one of them is released.
+        Velmora::Test::IsolatedStores stores;
+        QStringList pairs;
+        for (int i = 0; i <= PortAllocator::kApiLast - PortAllocator::kApiFirst; ++i)
+            pairs.append(QStringLiteral(R"("p%1": {"api": %2, "ui": %3})")
+                             .arg(i)
+                             .arg(PortAllocator::kApiFirst + i)
+                             .arg(PortAllocator::kUiFirst + i));
+        storeRegistry(QLatin1Char('{') + pairs.join(QStringLiteral(", ")) + QLatin1Char('}'));
+
+        PortAllocator::release(QStringLiteral("  P7 "));
+        PortAllocator::release(QStringLiteral("never claimed"));
+        const QMap<QString, PortPair> registry = PortAllocator::registry();
+        QCOMPARE(registry.size(), 89);
+        QVERIFY(!registry.contains(QStringLiteral("p7")));
+        QCOMPARE(registry.value(QStringLiteral("p8")), (PortPair { 8818, 5181 }));
+
+        // The freed API port, unless another program holds it right now.
+        const int expected = PortGuard::isFree(8817) ? 8817 : PortAllocator::kApiFirst;
+        QCOMPARE(PortAllocator::claim(QStringLiteral("New")).api, expected);
+        QCOMPARE(PortAllocator::registry().size(), 90);
+    }
+
     void namelessProjectsAreNotRecorded()
     {
         Velmora::Test::IsolatedStores stores;

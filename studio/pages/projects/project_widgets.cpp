@@ -1,6 +1,7 @@
 #include "pages/projects/project_widgets.h"
 
 #include "themes/studio_icons.h"
+#include "widgets/studio/text_fit.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -128,8 +129,8 @@ QFont ComposerOption::valueFont() const
 
 QSize ComposerOption::sizeHint() const
 {
-    const int textWidth = std::max(QFontMetrics(titleFont()).horizontalAdvance(m_title),
-        QFontMetrics(valueFont()).horizontalAdvance(m_value));
+    const int textWidth
+        = std::max(TextFit::width(titleFont(), m_title), TextFit::width(valueFont(), m_value));
     return QSize(
         2 * kOptionPadding + kOptionIcon + kOptionGap + textWidth + kOptionGap + kOptionMark, kOptionHeight);
 }
@@ -191,11 +192,11 @@ void ComposerOption::paintEvent(QPaintEvent*)
     painter.setFont(titleFont());
     painter.setPen(m_highlighted ? palette.accentText : palette.muted);
     painter.drawText(QRect(x, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-        titleMetrics.elidedText(m_title, Qt::ElideRight, textWidth));
+        TextFit::elided(titleFont(), m_title, textWidth));
     painter.setFont(valueFont());
     painter.setPen(palette.text);
     painter.drawText(QRect(x, top + titleMetrics.height(), textWidth, valueMetrics.height()),
-        Qt::AlignLeft | Qt::AlignVCenter, valueMetrics.elidedText(m_value, Qt::ElideRight, textWidth));
+        Qt::AlignLeft | Qt::AlignVCenter, TextFit::elided(valueFont(), m_value, textWidth));
 
     painter.drawPixmap(markX, (height() - kOptionMark) / 2,
         StudioIcons::pixmap(QStringLiteral("chevron-down"), palette.muted, kOptionMark, ratio));
@@ -245,7 +246,7 @@ ElidedLabel::ElidedLabel(const QString& text, const QString& role, QWidget* pare
 
 QSize ElidedLabel::minimumSizeHint() const
 {
-    return QSize(fontMetrics().horizontalAdvance(QStringLiteral("…")), QLabel::minimumSizeHint().height());
+    return QSize(TextFit::width(font(), QStringLiteral("…")), QLabel::minimumSizeHint().height());
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*)
@@ -254,8 +255,7 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.setPen(palette().color(foregroundRole()));
     const QRect area = contentsRect();
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-        fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, TextFit::elided(font(), text(), area.width()));
 }
 
 } // namespace Velmora

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QSet>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,18 @@ PortPair PortAllocator::claim(const QString& projectName, std::optional<int> pre
         writeRegistry(entries);
     }
     return pair;
+}
+
+void PortAllocator::release(const QString& projectName)
+{
+    const QString key = projectKey(projectName);
+    Entries entries = readRegistry();
+    const auto firstRemoved = std::remove_if(
+        entries.begin(), entries.end(), [&key](const auto& entry) { return entry.first == key; });
+    if (firstRemoved == entries.end())
+        return;
+    entries.erase(firstRemoved, entries.end());
+    writeRegistry(entries);
 }
 
 std::optional<QString> PortAllocator::claimedByOther(const QString& projectName, int port)

@@ -30,6 +30,10 @@ public:
     /// The project's pair, recorded. `preferApi` is taken as the API port as it is.
     static PortPair claim(const QString& projectName, std::optional<int> preferApi = std::nullopt);
 
+    /// Forgets the project's pair, so its ports go to the next new project. Nothing is written
+    /// when the project has none.
+    static void release(const QString& projectName);
+
     /// The key of another project whose pair uses the port, or none.
     static std::optional<QString> claimedByOther(const QString& projectName, int port);
 

@@ -1,6 +1,7 @@
 #include "widgets/studio/basics.h"
 
 #include "themes/studio_icons.h"
+#include "widgets/studio/text_fit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -199,8 +200,7 @@ QFont SectionLabel::labelFont() const
 
 QSize SectionLabel::sizeHint() const
 {
-    const QFontMetrics metrics(labelFont());
-    return QSize(metrics.horizontalAdvance(m_text) + 2, metrics.height() + 2);
+    return QSize(TextFit::width(labelFont(), m_text), QFontMetrics(labelFont()).height() + 2);
 }
 
 void SectionLabel::paintEvent(QPaintEvent*)
@@ -208,7 +208,7 @@ void SectionLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setFont(labelFont());
     painter.setPen(m_color.resolve(StudioPalette::current().muted));
-    const QString shown = QFontMetrics(labelFont()).elidedText(m_text, Qt::ElideRight, width());
+    const QString shown = TextFit::elided(labelFont(), m_text, width());
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 

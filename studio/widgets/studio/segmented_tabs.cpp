@@ -1,6 +1,7 @@
 #include "widgets/studio/segmented_tabs.h"
 
 #include "themes/studio_palette.h"
+#include "widgets/studio/text_fit.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -35,10 +36,9 @@ QSize SegmentedTabs::sizeHint() const
 {
     QFont bold = font();
     bold.setWeight(QFont::DemiBold);
-    const QFontMetrics metrics(bold);
     int width = 2 * kInset;
     for (const QString& label : m_labels)
-        width += metrics.horizontalAdvance(label) + 2 * kSegmentPadding;
+        width += TextFit::width(bold, label) + 2 * kSegmentPadding;
     return QSize(width, kHeight);
 }
 
@@ -46,11 +46,10 @@ QList<QRect> SegmentedTabs::segments() const
 {
     QFont bold = font();
     bold.setWeight(QFont::DemiBold);
-    const QFontMetrics metrics(bold);
     QList<int> widths;
     int natural = 0;
     for (const QString& label : m_labels) {
-        widths.append(metrics.horizontalAdvance(label) + 2 * kSegmentPadding);
+        widths.append(TextFit::width(bold, label) + 2 * kSegmentPadding);
         natural += widths.back();
     }
     // Share any extra width out evenly.

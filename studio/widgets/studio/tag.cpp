@@ -2,6 +2,7 @@
 
 #include "themes/app_theme.h"
 #include "themes/studio_icons.h"
+#include "widgets/studio/text_fit.h"
 
 #include <QPainter>
 
@@ -50,14 +51,13 @@ QFont Tag::tagFont() const
 QSize Tag::sizeHint() const
 {
     const int iconPart = m_style.icon.isEmpty() ? 0 : kIconSize + kGap;
-    return QSize(2 * kPadding + iconPart + QFontMetrics(tagFont()).horizontalAdvance(m_text) + 1, kHeight);
+    return QSize(2 * kPadding + iconPart + TextFit::width(tagFont(), m_text), kHeight);
 }
 
 QSize Tag::minimumSizeHint() const
 {
     const int iconPart = m_style.icon.isEmpty() ? 0 : kIconSize + kGap;
-    return QSize(
-        2 * kPadding + iconPart + QFontMetrics(tagFont()).horizontalAdvance(QStringLiteral("…")), kHeight);
+    return QSize(2 * kPadding + iconPart + TextFit::width(tagFont(), QStringLiteral("…")), kHeight);
 }
 
 void Tag::paintEvent(QPaintEvent*)
@@ -80,8 +80,8 @@ void Tag::paintEvent(QPaintEvent*)
     painter.setFont(tagFont());
     painter.setPen(textColor);
     const QRect textRect(x, 0, width() - x - kPadding, height());
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(tagFont()).elidedText(m_text, Qt::ElideRight, textRect.width()));
+    painter.drawText(
+        textRect, Qt::AlignLeft | Qt::AlignVCenter, TextFit::elided(tagFont(), m_text, textRect.width()));
 }
 
 } // namespace Velmora

@@ -1,5 +1,7 @@
 #include "widgets/terminal/status_text.h"
 
+#include "widgets/studio/text_fit.h"
+
 #include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
@@ -65,20 +67,18 @@ void StatusText::setOnClick(std::function<void()> onClick)
 
 QString StatusText::shownText() const
 {
-    return fontMetrics().elidedText(m_text, Qt::ElideRight, width());
+    return TextFit::elided(font(), m_text, width());
 }
 
 QSize StatusText::sizeHint() const
 {
-    const QFontMetrics metrics = fontMetrics();
-    return { metrics.horizontalAdvance(m_text) + 2, metrics.height() };
+    return { TextFit::width(font(), m_text), fontMetrics().height() };
 }
 
 QSize StatusText::minimumSizeHint() const
 {
-    const QFontMetrics metrics = fontMetrics();
-    return { std::min(sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("…")) * 4),
-        metrics.height() };
+    return { std::min(sizeHint().width(), TextFit::width(font(), QStringLiteral("…")) * 4),
+        fontMetrics().height() };
 }
 
 void StatusText::paintEvent(QPaintEvent*)

@@ -3,6 +3,7 @@
 #include "controllers/workspace_controller.h"
 #include "themes/studio_icons.h"
 #include "themes/studio_palette.h"
+#include "widgets/studio/text_fit.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -46,7 +47,7 @@ void TerminalToggle::refresh()
 
 QSize TerminalToggle::sizeHint() const
 {
-    return { kPadding + kIconSize + kGap + fontMetrics().horizontalAdvance(text()) + kPadding, 24 };
+    return { kPadding + kIconSize + kGap + TextFit::width(font(), text()) + kPadding, 24 };
 }
 
 void TerminalToggle::enterEvent(QEnterEvent* event)
@@ -84,7 +85,8 @@ void TerminalToggle::paintEvent(QPaintEvent*)
     painter.drawPixmap(QRect(kPadding, iconTop, kIconSize, kIconSize),
         StudioIcons::pixmap(QStringLiteral("terminal"), foreground, kIconSize, devicePixelRatioF()));
     painter.setPen(foreground);
-    painter.drawText(QRect(kPadding + kIconSize + kGap, 0, width() - kPadding * 2 - kIconSize - kGap, height()),
+    painter.drawText(
+        QRect(kPadding + kIconSize + kGap, 0, width() - kPadding * 2 - kIconSize - kGap, height()),
         Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
