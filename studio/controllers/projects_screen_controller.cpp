@@ -2,12 +2,10 @@
 
 #include "controllers/projects_controller.h"
 #include "controllers/tool_check.h"
-#include "controllers/workspace_args.h"
 #include "core/observable.h"
 #include "core/toasts.h"
 #include "naming.h"
-#include "navigator.h"
-#include "route_names.h"
+#include "navigation.h"
 #include "services/db/database_client.h"
 #include "services/db/remembered_connections.h"
 
@@ -408,9 +406,7 @@ QCoro::Task<> ProjectsScreenController::openProject(
         if (!self)
             co_return;
     }
-    Navigator& navigator = Navigator::instance();
-    if (navigator.currentRoute() != Routes::workspace)
-        navigator.toNamed(Routes::workspace, WorkspaceArgs { std::move(project), design, seed });
+    Navigation::openWorkspace(WorkspaceArgs { std::move(project), design, seed });
     if (self)
         self->setOpening({});
 }
