@@ -5,6 +5,7 @@
 #include "controllers/session_controller.h"
 #include "core/registry.h"
 #include "core/toasts.h"
+#include "pages/controller_widgets.h"
 #include "pages/projects/project_card.h"
 #include "pages/projects/project_composer.h"
 #include "pages/projects/project_widgets.h"
@@ -104,8 +105,8 @@ ProjectsPage::ProjectsPage(ProjectsController& projects, ThemeController* theme,
     bar->row()->addStretch(1);
     bar->row()->addWidget(m_toolTag);
     if (theme)
-        bar->row()->addWidget(new AppearanceButton(*theme));
-    bar->row()->addWidget(new AccountButton(Registry::find<SessionController>()));
+        bar->row()->addWidget(makeAppearanceButton(*theme));
+    bar->row()->addWidget(makeAccountButton(Registry::find<SessionController>()));
 
     // The starters.
     QList<LayoutItem> chips { makeLabel(QStringLiteral("Or start from"), QStringLiteral("muted")) };

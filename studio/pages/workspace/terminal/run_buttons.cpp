@@ -1,13 +1,13 @@
-#include "widgets/terminal/run_buttons.h"
+#include "pages/workspace/terminal/run_buttons.h"
 
 #include "controllers/terminal_controller.h"
 #include "controllers/workspace_controller.h"
+#include "pages/workspace/terminal/run_status.h"
 #include "services/host_os.h"
 #include "themes/studio_icons.h"
 #include "themes/studio_palette.h"
 #include "widgets/layouting.h"
 #include "widgets/studio/basics.h"
-#include "widgets/terminal/run_status.h"
 
 #include <QMenu>
 #include <QPainter>

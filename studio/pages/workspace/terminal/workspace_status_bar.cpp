@@ -1,15 +1,16 @@
-#include "widgets/terminal/workspace_status_bar.h"
+#include "pages/workspace/terminal/workspace_status_bar.h"
 
 #include "controllers/terminal_controller.h"
 #include "controllers/workspace_controller.h"
+#include "pages/controller_widgets.h"
+#include "pages/workspace/terminal/run_status.h"
+#include "pages/workspace/terminal/terminal_toggle.h"
 #include "services/host_os.h"
 #include "themes/studio_palette.h"
 #include "widgets/layouting.h"
 #include "widgets/studio/appearance_button.h"
 #include "widgets/studio/indicators.h"
-#include "widgets/terminal/run_status.h"
 #include "widgets/terminal/status_text.h"
-#include "widgets/terminal/terminal_toggle.h"
 
 #include <QPainter>
 
@@ -32,7 +33,7 @@ WorkspaceStatusBar::WorkspaceStatusBar(
     , m_folder(new StatusText)
 {
     setFixedHeight(kHeight);
-    auto* appearance = new AppearanceButton(theme);
+    auto* appearance = makeAppearanceButton(theme);
     appearance->setFixedSize(26, 26);
     appearance->setIconSize(QSize(15, 15));
 

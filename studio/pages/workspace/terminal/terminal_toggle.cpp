@@ -1,4 +1,4 @@
-#include "widgets/terminal/terminal_toggle.h"
+#include "pages/workspace/terminal/terminal_toggle.h"
 
 #include "controllers/workspace_controller.h"
 #include "themes/studio_icons.h"
@@ -84,7 +84,8 @@ void TerminalToggle::paintEvent(QPaintEvent*)
     painter.drawPixmap(QRect(kPadding, iconTop, kIconSize, kIconSize),
         StudioIcons::pixmap(QStringLiteral("terminal"), foreground, kIconSize, devicePixelRatioF()));
     painter.setPen(foreground);
-    painter.drawText(QRect(kPadding + kIconSize + kGap, 0, width() - kPadding * 2 - kIconSize - kGap, height()),
+    painter.drawText(
+        QRect(kPadding + kIconSize + kGap, 0, width() - kPadding * 2 - kIconSize - kGap, height()),
         Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
