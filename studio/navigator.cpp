@@ -81,6 +81,15 @@ bool Navigator::backTo(const QString& name)
     return true;
 }
 
+bool Navigator::returnTo(const QString& name)
+{
+    if (!backTo(name) && !offAllNamed(name))
+        return false;
+    if (const RouteSpec* spec = route(name); spec && spec->onReturn)
+        spec->onReturn();
+    return true;
+}
+
 void Navigator::reset()
 {
     if (m_stack.empty())

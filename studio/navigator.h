@@ -30,17 +30,19 @@ using RouteGuard = std::function<std::optional<QString>(const QString& route)>;
 /// May throw; the navigation is then refused.
 using RouteBinding = std::function<std::unique_ptr<RouteScope>(const std::any& arguments)>;
 
-/// One named route: its guards (run in order, the first redirect wins) and its binding.
+/// One named route: its guards (run in order, the first redirect wins), its binding, and what
+/// runs when a navigation returns to it (returnTo), such as reading its screen's data again.
 struct RouteSpec {
     QString name;
     QList<RouteGuard> guards;
     RouteBinding binding;
+    std::function<void()> onReturn = {};
 };
 
 /// The studio's navigation: the table of named routes, the stack of open routes, the sign-in
-/// guard and the per-route controller lifetime. It knows nothing of widgets: controllers call
-/// it (`Navigator::instance().offAllNamed("/login")` on sign-out), and the window frame observes
-/// `stackChanged` and builds one screen per entry.
+/// guard and the per-route controller lifetime. It knows nothing of widgets or controllers:
+/// the rules of moving between screens are in Navigation (navigation.h), which controllers and
+/// screens call, and the shell shows `stackChanged` in the window frame, one screen per entry.
 ///
 /// A route removed from the stack first leaves the stack (observers drop its screen on
 /// `stackChanged`), then its scope is destroyed, so a screen never outlives its controller.
@@ -81,6 +83,9 @@ public:
     bool back();
     /// Pops entries until `name` is on top. Returns false (and pops nothing) when it is not open.
     bool backTo(const QString& name);
+    /// Goes back to `name` when it is open, else replaces the whole stack with it; then runs the
+    /// route's onReturn. Returns whether it got there.
+    bool returnTo(const QString& name);
     /// Removes every entry (and closes its controllers); used when the studio shuts down.
     void reset();
 

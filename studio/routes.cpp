@@ -3,6 +3,7 @@
 #include "controllers/projects_controller.h"
 #include "controllers/session_controller.h"
 #include "controllers/workspace_controller.h"
+#include "core/detach.h"
 #include "core/registry.h"
 
 #include <stdexcept>
@@ -111,42 +112,16 @@ QList<RouteSpec> AppPages::pages(const AuthGuard& guard, Navigator* navigator)
                 return std::make_unique<GateRouter>(Registry::find<SessionController>(), *nav);
             } },
         { Routes::login, {}, {} },
-        { Routes::projects, { signIn }, {} },
+        { Routes::projects, { signIn }, {},
+            [] {
+                if (ProjectsController* projects = Registry::find<ProjectsController>())
+                    detach(projects->refreshProjects());
+            } },
         { Routes::workspace, { signIn },
             [](const std::any& arguments) -> std::unique_ptr<RouteScope> {
                 return std::make_unique<WorkspaceScope>(arguments);
             } },
     };
 }
-
-// --- Navigation rules ---
-
-namespace Navigation {
-
-bool openWorkspace(WorkspaceArgs args, Navigator& navigator)
-{
-    if (navigator.currentRoute() == Routes::workspace)
-        return false;
-    return navigator.toNamed(Routes::workspace, std::move(args));
-}
-
-bool goHome(Navigator& navigator)
-{
-    if (navigator.currentRoute() == Routes::projects || !Registry::find<WorkspaceController>())
-        return false;
-    const bool left = navigator.backTo(Routes::projects) || navigator.offAllNamed(Routes::projects);
-    if (left) {
-        if (ProjectsController* projects = Registry::find<ProjectsController>())
-            projects->refreshProjects();
-    }
-    return left;
-}
-
-void toLogin(Navigator& navigator)
-{
-    navigator.offAllNamed(Routes::login);
-}
-
-} // namespace Navigation
 
 } // namespace Velmora

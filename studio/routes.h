@@ -1,6 +1,7 @@
 #pragma once
 
-#include "controllers/workspace_args.h"
+#include "models/workspace_args.h"
+#include "navigation.h"
 #include "navigator.h"
 #include "route_names.h"
 
@@ -71,19 +72,8 @@ private:
 class AppPages {
 public:
     /// "/" (the gate, which routes by itself), "/login", "/projects" and "/workspace" behind the
-    /// guard, and the workspace binding.
+    /// guard, and the workspace binding. Returning to "/projects" reads the projects again.
     static QList<RouteSpec> pages(const AuthGuard& guard = AuthGuard(), Navigator* navigator = nullptr);
 };
-
-/// The navigation rules that screens and menus share.
-namespace Navigation {
-/// Pushes "/workspace" for the project, unless the workspace is already the current route.
-bool openWorkspace(WorkspaceArgs args, Navigator& navigator = Navigator::instance());
-/// Leaves the workspace back to the projects screen (whose list is then read again), when a
-/// workspace is open and the current route is not "/projects".
-bool goHome(Navigator& navigator = Navigator::instance());
-/// Replaces every route with "/login" (sign-out, or a session the service no longer accepts).
-void toLogin(Navigator& navigator = Navigator::instance());
-} // namespace Navigation
 
 } // namespace Velmora

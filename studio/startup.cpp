@@ -4,9 +4,12 @@
 #include "controllers/session_controller.h"
 #include "controllers/terminal_controller.h"
 #include "controllers/theme_controller.h"
+#include "controllers/workspace_controller.h"
+#include "core/detach.h"
 #include "core/key_value_store.h"
 #include "core/registry.h"
 #include "core/tool_environment.h"
+#include "navigation.h"
 #include "navigator.h"
 #include "pages/page_table.h"
 #include "pty/pty_factory.h"
@@ -15,6 +18,7 @@
 #include "themes/studio_icons.h"
 #include "widgets/screen_table.h"
 #include "widgets/studio_look.h"
+#include "widgets/studio_menu_bar.h"
 #include "widgets/title_bar.h"
 #include "widgets/toast_host.h"
 #include "widgets/window_frame.h"
@@ -50,7 +54,42 @@ template<typename T> T* registerPermanent(T* controller)
     return controller;
 }
 
+QList<ScreenEntry> screenEntries(const Navigator& navigator)
+{
+    QList<ScreenEntry> entries;
+    for (const Navigator::Entry& entry : navigator.entries())
+        entries.append({ entry.id, entry.name, entry.arguments });
+    return entries;
+}
+
 } // namespace
+
+void bindWindowFrame(WindowFrame& frame, Navigator& navigator, ThemeController* theme)
+{
+    StudioMenuBar* menus = frame.menuBar();
+    StudioMenuHooks hooks;
+    hooks.goHome = [&navigator] { Navigation::goHome(navigator); };
+    hooks.workspaceShown = [&navigator] {
+        return Registry::find<WorkspaceController>() && navigator.currentRoute() == Routes::workspace;
+    };
+    hooks.openProjectFolder = [] {
+        if (WorkspaceController* workspace = Registry::find<WorkspaceController>())
+            detach(HostOs::openFolder(workspace->project().folder));
+    };
+    if (theme) {
+        hooks.appearance = [theme] { return theme->mode(); };
+        hooks.setAppearance = [theme](AppearanceMode mode) { theme->setMode(mode); };
+        QObject::connect(theme, &ThemeController::modeChanged, menus, &StudioMenuBar::refresh);
+    }
+    menus->setHooks(std::move(hooks));
+    QObject::connect(&navigator, &Navigator::stackChanged, menus, &StudioMenuBar::refresh);
+
+    const auto showStack = [&frame, &navigator] { frame.showEntries(screenEntries(navigator)); };
+    QObject::connect(&navigator, &Navigator::stackChanged, &frame, showStack);
+    QObject::connect(&frame, &WindowFrame::framePresented, &navigator, &Navigator::framePresented);
+    navigator.setFrameSource(&frame, [&frame] { return frame.isVisible(); });
+    showStack();
+}
 
 void installStudioPtyFactory()
 {
@@ -185,7 +224,8 @@ void Studio::startRootScreen(QMainWindow& window)
     navigator.setRoutes(AppPages::pages());
 
     applyStudioLook(&window);
-    m_frame = new WindowFrame(navigator, ScreenTable::instance(), m_theme);
+    m_frame = new WindowFrame(ScreenTable::instance());
+    bindWindowFrame(*m_frame, navigator, m_theme);
     window.setCentralWidget(m_frame);
     m_toasts = new ToastHost(&window);
     new WindowResizer(&window);

@@ -11,6 +11,7 @@ class QMainWindow;
 
 namespace Velmora {
 
+class Navigator;
 class ProjectsController;
 class SessionController;
 class SystemAppearance;
@@ -34,6 +35,12 @@ struct StartupOptions {
     /// Told the name of each step as it finishes.
     std::function<void(const QString& step)> trace;
 };
+
+/// Wires the window frame to the navigation and the long-lived controllers: it shows the
+/// navigator's stack and reports its frames to it; its menus go home, open the open workspace's
+/// folder, show the workspace items only while a workspace is open on "/workspace", and follow
+/// the theme (when there is one).
+void bindWindowFrame(WindowFrame& frame, Navigator& navigator, ThemeController* theme);
 
 /// Installs the studio's own PTY session as the start function of every terminal session
 /// (step 5 of start-up). This is the one seam between the start-up and the terminal library.

@@ -2,12 +2,11 @@
 
 #include "controllers/projects_controller.h"
 #include "controllers/tool_check.h"
-#include "controllers/workspace_args.h"
+#include "core/detach.h"
 #include "core/observable.h"
 #include "core/toasts.h"
 #include "naming.h"
-#include "navigator.h"
-#include "route_names.h"
+#include "navigation.h"
 #include "services/db/database_client.h"
 #include "services/db/remembered_connections.h"
 
@@ -135,7 +134,7 @@ ProjectsScreenController::ProjectsScreenController(ProjectsController& projects,
     : QObject(parent)
     , m_projects(projects)
 {
-    loadRememberedSettings();
+    detach(loadRememberedSettings());
 }
 
 ProjectsScreenController::~ProjectsScreenController() = default;
@@ -401,16 +400,14 @@ QCoro::Task<> ProjectsScreenController::openProject(
             Toasts::error(QStringLiteral("Could not open the project"), messageOf(error));
             if (self) {
                 self->setOpening({});
-                self->m_projects.refreshProjects();
+                detach(self->m_projects.refreshProjects());
             }
             co_return;
         }
         if (!self)
             co_return;
     }
-    Navigator& navigator = Navigator::instance();
-    if (navigator.currentRoute() != Routes::workspace)
-        navigator.toNamed(Routes::workspace, WorkspaceArgs { std::move(project), design, seed });
+    Navigation::openWorkspace(WorkspaceArgs { std::move(project), design, seed });
     if (self)
         self->setOpening({});
 }

@@ -1,8 +1,8 @@
 #include "controllers/session_controller.h"
 
+#include "core/detach.h"
 #include "core/observable.h"
-#include "navigator.h"
-#include "route_names.h"
+#include "navigation.h"
 #include "services/account/session_token.h"
 
 #include <QPointer>
@@ -50,7 +50,7 @@ void SessionController::setBusy(bool busy)
     setObserved(this, m_busy, busy, &SessionController::busyChanged);
 }
 
-void SessionController::setProvider(const QString& provider)
+void SessionController::setProvider(std::optional<SignInProvider> provider)
 {
     setObserved(this, m_provider, provider, &SessionController::providerChanged);
 }
@@ -89,12 +89,12 @@ QCoro::Task<> SessionController::restore()
 
 QCoro::Task<bool> SessionController::signIn(bool withRepoScope)
 {
-    return runSignIn(withRepoScope ? Attempt::gitHubWithRepo : Attempt::gitHub);
+    return runSignIn(SignInProvider::gitHub, withRepoScope);
 }
 
 QCoro::Task<bool> SessionController::signInWithGoogle()
 {
-    return runSignIn(Attempt::google);
+    return runSignIn(SignInProvider::google, false);
 }
 
 void SessionController::cancelSignIn()
@@ -113,7 +113,7 @@ QCoro::Task<> SessionController::signOut()
     co_await removal;
 }
 
-QCoro::Task<bool> SessionController::runSignIn(Attempt attempt)
+QCoro::Task<bool> SessionController::runSignIn(SignInProvider provider, bool withRepoScope)
 {
     // One browser sign-in at a time; the running one keeps its state and its screens.
     if (m_busy)
@@ -122,7 +122,7 @@ QCoro::Task<bool> SessionController::runSignIn(Attempt attempt)
     QPointer<SessionController> self(this);
     m_cancelRequested = false;
     setBusy(true);
-    setProvider(QString::fromLatin1(attempt == Attempt::google ? kGoogle : kGitHub));
+    setProvider(provider);
     setError(QString());
     // However the attempt ends, also by an error that is not ours to catch, busy is cleared.
     struct ClearBusy {
@@ -135,7 +135,7 @@ QCoro::Task<bool> SessionController::runSignIn(Attempt attempt)
     };
     const ClearBusy clearBusy { self };
 
-    const GitHubSignInResult result = co_await browserSignIn(attempt);
+    const GitHubSignInResult result = co_await browserSignIn(provider, withRepoScope);
     if (!self)
         co_return false;
     if (result.status != GitHubSignInStatus::success) {
@@ -163,20 +163,19 @@ QCoro::Task<bool> SessionController::runSignIn(Attempt attempt)
     co_return false;
 }
 
-QCoro::Task<GitHubSignInResult> SessionController::browserSignIn(Attempt attempt)
+QCoro::Task<GitHubSignInResult> SessionController::browserSignIn(SignInProvider provider, bool withRepoScope)
 {
     QPointer<SessionController> self(this);
     QString state = GitHubAuthService::newState();
     GitHubSignInRequest request;
-    if (attempt == Attempt::google) {
-        request.provider = QStringLiteral("Google");
+    request.provider = enumLabel(provider);
+    if (provider == SignInProvider::google) {
         request.authUrl = m_client.googleStartUrl(state);
         co_return co_await m_auth->signIn(state, request);
     }
 
-    request.scopes
-        = QString::fromLatin1(attempt == Attempt::gitHubWithRepo ? GitHubAuthService::kRepoScopes
-                                                                 : GitHubAuthService::kDefaultScopes);
+    request.scopes = QString::fromLatin1(
+        withRepoScope ? GitHubAuthService::kRepoScopes : GitHubAuthService::kDefaultScopes);
     if (m_profile) {
         // Signed in already (with Google): this sign-in links GitHub to the same account.
         const QString token = co_await SessionToken::read();
@@ -207,8 +206,8 @@ void SessionController::onSessionRejected()
     // The restore meets a refused token too, before any profile is loaded; it drops it itself.
     if (!isSignedIn())
         return;
-    signOut();
-    Navigator::instance().offAllNamed(Routes::login);
+    detach(signOut());
+    Navigation::toLogin();
 }
 
 } // namespace Velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/sign_in_provider.h"
 #include "models/user_profile.h"
 #include "services/account/github_auth_service.h"
 #include "services/account/session_client.h"
@@ -44,18 +45,18 @@ public:
     bool restoring() const { return m_restoring; }
     /// A browser sign-in (and the profile load after it) is running.
     bool busy() const { return m_busy; }
-    /// Which sign-in runs or ran last: "github" or "google".
-    QString provider() const { return m_provider; }
+    /// Which sign-in runs or ran last; none before the first.
+    std::optional<SignInProvider> provider() const { return m_provider; }
     /// The last sign-in's failure, as a sentence for the user; empty when none.
     QString error() const { return m_error; }
     bool isSignedIn() const { return m_profile.has_value(); }
     /// A GitHub sign-in is running.
-    bool signingInWithGitHub() const { return m_busy && m_provider == QLatin1String(kGitHub); }
+    bool signingInWithGitHub() const { return m_busy && m_provider == SignInProvider::gitHub; }
 
     void setProfile(std::optional<UserProfile> profile);
     void setRestoring(bool restoring);
     void setBusy(bool busy);
-    void setProvider(const QString& provider);
+    void setProvider(std::optional<SignInProvider> provider);
     void setError(const QString& error);
 
     /// Reads the stored token and loads its profile; a token that fails is dropped.
@@ -70,9 +71,6 @@ public:
     /// Forgets the token and the profile.
     QCoro::Task<> signOut();
 
-    static constexpr const char* kGitHub = "github";
-    static constexpr const char* kGoogle = "google";
-
 Q_SIGNALS:
     void profileChanged();
     void restoringChanged();
@@ -81,10 +79,8 @@ Q_SIGNALS:
     void errorChanged();
 
 private:
-    enum class Attempt { gitHub, gitHubWithRepo, google };
-
-    QCoro::Task<bool> runSignIn(Attempt attempt);
-    QCoro::Task<GitHubSignInResult> browserSignIn(Attempt attempt);
+    QCoro::Task<bool> runSignIn(SignInProvider provider, bool withRepoScope);
+    QCoro::Task<GitHubSignInResult> browserSignIn(SignInProvider provider, bool withRepoScope);
     void onSessionRejected();
 
     SessionClient m_client;
@@ -92,7 +88,7 @@ private:
     std::optional<UserProfile> m_profile;
     bool m_restoring = true;
     bool m_busy = false;
-    QString m_provider;
+    std::optional<SignInProvider> m_provider;
     QString m_error;
     bool m_cancelRequested = false;
 };

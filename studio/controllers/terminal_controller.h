@@ -31,7 +31,6 @@ struct RunSpec {
 
 enum class TerminalRunState { idle, starting, running, stopped, failed };
 
-
 /// One named terminal of the studio ("ui" for the app, "api" for the API) with its own
 /// embedded terminal. The controller changes the fields; screens only read them.
 struct TerminalSession {
@@ -66,10 +65,6 @@ class TerminalController : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kStatusRefresh { 150 };
-    /// The app's and the API's sessions.
-    static constexpr const char* kUi = "ui";
-    static constexpr const char* kApi = "api";
-
     explicit TerminalController(QObject* parent = nullptr);
     ~TerminalController() override;
 
@@ -110,6 +105,7 @@ public:
     /// Runs the session's last command again, stopping it first when it runs. Does nothing for a
     /// session that never ran a command. A start that fails leaves the session failed.
     void restart(const QString& id);
+    void restart(RunSession which) { restart(enumName(which)); }
     /// Clears the session's screen (the process is not told).
     void clear(const QString& id);
     /// Removes the session; its process is killed.

@@ -7,8 +7,7 @@
 #include "core/registry.h"
 #include "core/toasts.h"
 #include "io_utils.h"
-#include "navigator.h"
-#include "route_names.h"
+#include "navigation.h"
 #include "services/scaffold/scaffold_exception.h"
 
 #include <QFile>
@@ -270,8 +269,8 @@ void WorkspaceController::showFailure(const QString& label, std::exception_ptr e
     } catch (const AiException& e) {
         if (e.unauthorized()) {
             if (auto* session = Registry::find<SessionController>())
-                session->signOut();
-            Navigator::instance().offAllNamed(Routes::login);
+                detach(session->signOut());
+            Navigation::toLogin();
         }
         detail = e.message();
     } catch (const ScaffoldException& e) {

@@ -2,8 +2,7 @@
 
 #include "controllers/session_controller.h"
 #include "core/toasts.h"
-#include "navigator.h"
-#include "route_names.h"
+#include "navigation.h"
 #include "widgets/layouting.h"
 #include "widgets/studio/basics.h"
 #include "widgets/studio/indicators.h"
@@ -95,9 +94,9 @@ void LoginPage::scheduleRefresh()
 void LoginPage::refresh()
 {
     const bool busy = m_session && m_session->busy();
-    const QString provider = m_session ? m_session->provider() : QString();
-    const bool waitingForGitHub = busy && provider == QLatin1String(SessionController::kGitHub);
-    const bool waitingForGoogle = busy && provider == QLatin1String(SessionController::kGoogle);
+    const std::optional<SignInProvider> provider = m_session ? m_session->provider() : std::nullopt;
+    const bool waitingForGitHub = busy && provider == SignInProvider::gitHub;
+    const bool waitingForGoogle = busy && provider == SignInProvider::google;
     m_gitHub->setText(
         waitingForGitHub ? QStringLiteral("Waiting for GitHub…") : QStringLiteral("Sign in with GitHub"));
     m_google->setText(
@@ -127,7 +126,7 @@ QCoro::Task<> LoginPage::signIn(bool google)
     }
     // Only while the user is still on this screen: a screen that went away has nothing to leave.
     if (signedIn && self)
-        Navigator::instance().offAllNamed(Routes::projects);
+        Navigation::toProjects();
 }
 
 } // namespace Velmora

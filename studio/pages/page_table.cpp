@@ -29,14 +29,14 @@ template<typename T> T& required(const char* what)
 
 void registerStudioScreens(ScreenTable& table)
 {
-    table.add(Routes::gate, [](const Navigator::Entry&) { return new GatePage; });
-    table.add(Routes::login,
-        [](const Navigator::Entry&) { return new LoginPage(Registry::find<SessionController>()); });
-    table.add(Routes::projects, [](const Navigator::Entry&) {
+    table.add(Routes::gate, [](const ScreenEntry&) { return new GatePage; });
+    table.add(
+        Routes::login, [](const ScreenEntry&) { return new LoginPage(Registry::find<SessionController>()); });
+    table.add(Routes::projects, [](const ScreenEntry&) {
         return new ProjectsPage(
             required<ProjectsController>("The projects controller"), Registry::find<ThemeController>());
     });
-    table.add(Routes::workspace, [](const Navigator::Entry&) {
+    table.add(Routes::workspace, [](const ScreenEntry&) {
         return new WorkspacePage(required<WorkspaceController>("The workspace controller"));
     });
 }

@@ -3,8 +3,10 @@
 #include "controllers/projects_controller.h"
 #include "controllers/projects_screen_controller.h"
 #include "controllers/session_controller.h"
+#include "core/detach.h"
 #include "core/registry.h"
 #include "core/toasts.h"
+#include "pages/controller_widgets.h"
 #include "pages/projects/project_card.h"
 #include "pages/projects/project_composer.h"
 #include "pages/projects/project_widgets.h"
@@ -104,8 +106,8 @@ ProjectsPage::ProjectsPage(ProjectsController& projects, ThemeController* theme,
     bar->row()->addStretch(1);
     bar->row()->addWidget(m_toolTag);
     if (theme)
-        bar->row()->addWidget(new AppearanceButton(*theme));
-    bar->row()->addWidget(new AccountButton(Registry::find<SessionController>()));
+        bar->row()->addWidget(makeAppearanceButton(*theme));
+    bar->row()->addWidget(makeAccountButton(Registry::find<SessionController>()));
 
     // The starters.
     QList<LayoutItem> chips { makeLabel(QStringLiteral("Or start from"), QStringLiteral("muted")) };
@@ -164,7 +166,7 @@ ProjectsPage::ProjectsPage(ProjectsController& projects, ThemeController* theme,
     Column { bar, stretched(scroll) }.attachTo(this);
 
     // The wiring.
-    connect(m_toolTag, &ClickableTag::clicked, this, [this] { m_screen->checkTools(); });
+    connect(m_toolTag, &ClickableTag::clicked, this, [this] { detach(m_screen->checkTools()); });
     connect(m_tabs, &SegmentedTabs::tapped, this, [this](int index) { m_screen->selectMode(index == 1); });
     connect(m_composer, &ProjectComposer::startRequested, this, [this] { m_screen->start(); });
     connect(m_composer, &ProjectComposer::databaseOptionClicked, this, &ProjectsPage::openDatabaseDialog);
@@ -183,7 +185,7 @@ ProjectsPage::ProjectsPage(ProjectsController& projects, ThemeController* theme,
     refresh();
     refreshToolTag();
     rebuildCards();
-    m_screen->checkTools();
+    detach(m_screen->checkTools());
 }
 
 ProjectsPage::~ProjectsPage()
@@ -257,10 +259,10 @@ void ProjectsPage::addCard(const VelmoraProject& project)
 {
     auto* card = new ProjectCard(project);
     card->setOpening(!m_screen->opening().isEmpty() && m_screen->opening() == project.uid);
-    connect(
-        card, &ProjectCard::openRequested, this, [this, card] { m_screen->openProject(card->project()); });
+    connect(card, &ProjectCard::openRequested, this,
+        [this, card] { detach(m_screen->openProject(card->project())); });
     connect(card, &ProjectCard::openFolderRequested, this,
-        [card] { HostOs::openFolder(card->project().folder); });
+        [card] { detach(HostOs::openFolder(card->project().folder)); });
     connect(card, &ProjectCard::deleteRequested, this, [this, card] { confirmDelete(card->project()); });
     m_grid->addCard(card);
 }
@@ -311,7 +313,7 @@ AppDialog* ProjectsPage::confirmDelete(const VelmoraProject& project)
     ProjectsController* projects = &m_projects;
     connect(dialog, &AppDialog::finished, projects, [projects, project](const QVariant& value) {
         if (value.isValid() && value.toBool())
-            deleteAndReport(*projects, project);
+            detach(deleteAndReport(*projects, project));
     });
     return dialog;
 }

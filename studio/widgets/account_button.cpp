@@ -1,14 +1,11 @@
 #include "widgets/account_button.h"
 
-#include "controllers/session_controller.h"
-#include "widgets/account_dialog.h"
 #include "widgets/studio/user_avatar.h"
 
 namespace Velmora {
 
-AccountButton::AccountButton(SessionController* session, QWidget* parent)
+AccountButton::AccountButton(QWidget* parent)
     : QAbstractButton(parent)
-    , m_session(session)
     , m_avatar(new UserAvatar(kSize, this))
 {
     setObjectName(QStringLiteral("accountButton"));
@@ -18,24 +15,14 @@ AccountButton::AccountButton(SessionController* session, QWidget* parent)
     setAccessibleName(QStringLiteral("My Account"));
     // The avatar only draws; the button takes the clicks.
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(this, &QAbstractButton::clicked, this, &AccountButton::openDialog);
-    if (m_session)
-        connect(m_session, &SessionController::profileChanged, this, &AccountButton::refresh);
-    refresh();
+    setProfile(std::nullopt);
 }
 
-void AccountButton::refresh()
+void AccountButton::setProfile(const std::optional<UserProfile>& profile)
 {
-    const bool signedIn = m_session && m_session->isSignedIn();
-    m_avatar->setProfile(signedIn ? m_session->profile() : std::nullopt);
-    setToolTip(signedIn ? m_session->profile()->displayName : QString());
-    setVisible(signedIn);
-}
-
-void AccountButton::openDialog()
-{
-    if (m_session && m_session->isSignedIn())
-        openAccountDialog(this, *m_session);
+    m_avatar->setProfile(profile);
+    setToolTip(profile ? profile->displayName : QString());
+    setVisible(profile.has_value());
 }
 
 void AccountButton::paintEvent(QPaintEvent*)

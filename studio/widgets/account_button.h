@@ -1,22 +1,27 @@
 #pragma once
 
+#include "models/user_profile.h"
+
 #include <QAbstractButton>
-#include <QPointer>
+
+#include <optional>
 
 namespace Velmora {
 
-class SessionController;
 class UserAvatar;
 
 /// The account button of the screens' top bars: the signed-in account's round avatar (30
-/// across) with the display name as tooltip; a click opens the account dialog. Nothing shows
-/// while signed out.
+/// across) with the display name as tooltip. Nothing shows while there is no profile. A click
+/// is the button's `clicked`; the screen opens the account dialog on it.
 class AccountButton : public QAbstractButton {
     Q_OBJECT
 public:
     static constexpr int kSize = 30;
 
-    explicit AccountButton(SessionController* session, QWidget* parent = nullptr);
+    explicit AccountButton(QWidget* parent = nullptr);
+
+    /// The signed-in account, or none while signed out.
+    void setProfile(const std::optional<UserProfile>& profile);
 
     UserAvatar* avatar() const { return m_avatar; }
     QSize sizeHint() const override { return { kSize, kSize }; }
@@ -25,10 +30,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void refresh();
-    void openDialog();
-
-    QPointer<SessionController> m_session;
     UserAvatar* m_avatar;
 };
 

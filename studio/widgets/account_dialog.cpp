@@ -1,14 +1,7 @@
 #include "widgets/account_dialog.h"
 
 #include "config/built_in_settings.h"
-#include "controllers/projects_controller.h"
-#include "controllers/session_controller.h"
-#include "core/observable.h"
-#include "core/registry.h"
 #include "core/toasts.h"
-#include "navigator.h"
-#include "route_names.h"
-#include "services/host_os.h"
 #include "themes/studio_icons.h"
 #include "themes/studio_palette.h"
 #include "widgets/app_dialog.h"
@@ -169,186 +162,144 @@ QWidget* makeChevron()
     return chevron;
 }
 
-/// Runs the GitHub connection from the dialog; a failure stays on the session's error.
-QCoro::Task<> connectGitHub(QPointer<SessionController> session)
+QLabel* makeAccountIcon()
 {
-    if (!session)
-        co_return;
-    try {
-        co_await session->signIn(true);
-    } catch (const std::exception& e) {
-        Toasts::error(QStringLiteral("Could not connect GitHub"), QString::fromUtf8(e.what()));
-    }
-}
-
-QString projectsFolder()
-{
-    if (const ProjectsController* projects = Registry::find<ProjectsController>();
-        projects && !projects->projectsRoot().isEmpty())
-        return projects->projectsRoot();
-    return ProjectsController::defaultProjectsRoot();
-}
-
-/// The dialog's content, drawn again whenever the session changes.
-class AccountPanel : public QWidget {
-public:
-    AccountPanel(SessionController& session, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , m_session(&session)
-        , m_layout(new QVBoxLayout(this))
-    {
-        setObjectName(QStringLiteral("accountPanel"));
-        m_layout->setContentsMargins(0, 0, 0, 4);
-        for (auto signal : { &SessionController::profileChanged, &SessionController::busyChanged,
-                 &SessionController::providerChanged, &SessionController::errorChanged })
-            connect(m_session, signal, this, &AccountPanel::scheduleRefresh);
-        refresh();
-    }
-
-private:
-    void scheduleRefresh() { m_refresh.schedule(); }
-
-    void refresh()
-    {
-        if (!m_session || !m_session->profile()) {
-            // Signed out while open (elsewhere, or the service refused the session).
-            if (AppDialog* dialog = AppDialog::containing(this))
-                dialog->closeWith();
-            return;
-        }
-        // Everything is drawn into a fresh body that then takes the old one's place.
-        auto* body = new QWidget;
-        m_column = new QVBoxLayout(body);
-        m_column->setContentsMargins(0, 0, 0, 0);
-        m_column->setSpacing(0);
-        const UserProfile& profile = *m_session->profile();
-        const bool busy = m_session->busy();
-
-        auto* banner = new AccountBanner;
-        banner->avatar()->setProfile(profile);
-        m_column->addWidget(banner);
-        m_column->addSpacing(10);
-
-        auto* name = makeLabel(profile.displayName, QStringLiteral("heading"));
-        name->setObjectName(QStringLiteral("accountName"));
-        name->setAlignment(Qt::AlignHCenter);
-        name->setWordWrap(true);
-        m_column->addWidget(name);
-        if (!profile.userName.isEmpty() && profile.github) {
-            auto* userName = makeLabel(QStringLiteral("@") + profile.userName, QStringLiteral("muted"));
-            userName->setObjectName(QStringLiteral("accountUserName"));
-            m_column->addSpacing(2);
-            m_column->addLayout(Row { Stretch {}, userName,
-                makeCopyButton(QStringLiteral("Username"), profile.userName),
-                Stretch {} }.spacing(4)
-                                    .build());
-        }
-        if (!profile.email.isEmpty()) {
-            auto* email = makeLabel(profile.email, QStringLiteral("soft"));
-            email->setObjectName(QStringLiteral("accountEmail"));
-            email->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            email->setCursor(Qt::IBeamCursor);
-            m_column->addLayout(
-                Row { Stretch {}, email, makeCopyButton(QStringLiteral("Email"), profile.email), Stretch {} }
-                    .spacing(4)
-                    .build());
-        }
-
-        m_column->addSpacing(22);
-        m_column->addWidget(new SectionLabel(QStringLiteral("Account")));
-        m_column->addSpacing(8);
-        m_column->addWidget(gitHubRow(profile, busy));
-        if (m_session->provider() == QLatin1String(SessionController::kGitHub) && !busy
-            && !m_session->error().isEmpty()) {
-            auto* error = makeLabel(m_session->error(), QStringLiteral("error"));
-            error->setObjectName(QStringLiteral("accountError"));
-            error->setWordWrap(true);
-            error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            m_column->addSpacing(6);
-            m_column->addWidget(error);
-        }
-        if (profile.google) {
-            m_column->addSpacing(8);
-            auto* google = makeRow(QStringLiteral("mail"), QStringLiteral("Google"),
-                QStringLiteral("Connected as ") + profile.email, makeConnectedDot(), {});
-            google->setObjectName(QStringLiteral("googleRow"));
-            m_column->addWidget(google);
-        }
-
-        m_column->addSpacing(22);
-        m_column->addWidget(new SectionLabel(QStringLiteral("Quick links")));
-        m_column->addSpacing(8);
-        std::function<void()> openFolder;
-        if (!busy)
-            openFolder = [] { HostOs::openFolder(projectsFolder()); };
-        auto* folder = makeRow(QStringLiteral("folder"), QStringLiteral("Projects folder"),
-            QStringLiteral("Where Velmora keeps your projects"), busy ? nullptr : makeChevron(), openFolder);
-        folder->setObjectName(QStringLiteral("projectsFolderRow"));
-        m_column->addWidget(folder);
-
-        if (m_body) {
-            m_layout->replaceWidget(m_body, body);
-            m_body->hide();
-            m_body->deleteLater();
-        } else {
-            m_layout->addWidget(body);
-        }
-        m_body = body;
-    }
-
-    StudioCard* gitHubRow(const UserProfile& profile, bool busy)
-    {
-        const GitHubRow row = gitHubRowFor(profile, m_session->signingInWithGitHub());
-        std::function<void()> onTap;
-        // While a sign-in runs no row reacts.
-        if (!busy && row.action == GitHubRow::Action::openProfilePage) {
-            const QUrl page = gitHubProfileUrl(profile.userName);
-            onTap = [page] { QDesktopServices::openUrl(page); };
-        } else if (!busy && row.action == GitHubRow::Action::connect) {
-            QPointer<SessionController> session = m_session;
-            onTap = [session] { connectGitHub(session); };
-        }
-        QWidget* trailing = nullptr;
-        if (row.connected)
-            trailing = makeConnectedDot();
-        else if (m_session->signingInWithGitHub())
-            trailing = new Spinner(16);
-        auto* card = makeRow(QStringLiteral("user"), QStringLiteral("GitHub"), row.line, trailing, onTap);
-        card->setObjectName(QStringLiteral("gitHubRow"));
-        return card;
-    }
-
-    QPointer<SessionController> m_session;
-    QVBoxLayout* m_layout;
-    QPointer<QWidget> m_body;
-    QVBoxLayout* m_column = nullptr; // the body's, while it is drawn
-    CoalescedCall m_refresh { this, [this] { refresh(); } };
-};
-
-/// The dialog's header carries an account icon before its title.
-void addHeaderIcon(AppDialog* dialog)
-{
-    for (auto* frame : dialog->card()->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (frame->property("role").toString() != QLatin1String("dialogHeader"))
-            continue;
-        if (auto* row = qobject_cast<QBoxLayout*>(frame->layout())) {
-            auto* icon = new QLabel;
-            icon->setObjectName(QStringLiteral("accountIcon"));
-            icon->setPixmap(StudioIcons::pixmap(QStringLiteral("user"), StudioPalette::current().accentText,
-                20, dialog->devicePixelRatioF()));
-            row->insertWidget(0, icon);
-        }
-        return;
-    }
+    auto* icon = new QLabel;
+    icon->setObjectName(QStringLiteral("accountIcon"));
+    icon->setPixmap(StudioIcons::pixmap(
+        QStringLiteral("user"), StudioPalette::current().accentText, 20, icon->devicePixelRatioF()));
+    return icon;
 }
 
 } // namespace
 
-AppDialog* openAccountDialog(QWidget* host, SessionController& session)
+AccountPanel::AccountPanel(AccountState state, AccountDialogHooks hooks, QWidget* parent)
+    : QWidget(parent)
+    , m_state(std::move(state))
+    , m_hooks(std::move(hooks))
+    , m_layout(new QVBoxLayout(this))
 {
-    auto* panel = new AccountPanel(session);
-    QPointer<SessionController> guard(&session);
+    setObjectName(QStringLiteral("accountPanel"));
+    m_layout->setContentsMargins(0, 0, 0, 4);
+    refresh();
+}
 
+void AccountPanel::setState(AccountState state)
+{
+    m_state = std::move(state);
+    m_refresh.schedule();
+}
+
+void AccountPanel::refresh()
+{
+    if (!m_state.profile) {
+        // Signed out while open (elsewhere, or the service refused the session).
+        if (AppDialog* dialog = AppDialog::containing(this))
+            dialog->closeWith();
+        return;
+    }
+    // Everything is drawn into a fresh body that then takes the old one's place.
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const UserProfile& profile = *m_state.profile;
+    const bool busy = m_state.busy;
+
+    auto* banner = new AccountBanner;
+    banner->avatar()->setProfile(profile);
+    column->addWidget(banner);
+    column->addSpacing(10);
+
+    auto* name = makeLabel(profile.displayName, QStringLiteral("heading"));
+    name->setObjectName(QStringLiteral("accountName"));
+    name->setAlignment(Qt::AlignHCenter);
+    name->setWordWrap(true);
+    column->addWidget(name);
+    if (!profile.userName.isEmpty() && profile.github) {
+        auto* userName = makeLabel(QStringLiteral("@") + profile.userName, QStringLiteral("muted"));
+        userName->setObjectName(QStringLiteral("accountUserName"));
+        column->addSpacing(2);
+        column->addLayout(Row { Stretch {}, userName,
+            makeCopyButton(QStringLiteral("Username"), profile.userName),
+            Stretch {} }.spacing(4)
+                              .build());
+    }
+    if (!profile.email.isEmpty()) {
+        auto* email = makeLabel(profile.email, QStringLiteral("soft"));
+        email->setObjectName(QStringLiteral("accountEmail"));
+        email->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        email->setCursor(Qt::IBeamCursor);
+        column->addLayout(Row { Stretch {}, email, makeCopyButton(QStringLiteral("Email"), profile.email),
+            Stretch {} }.spacing(4)
+                              .build());
+    }
+
+    column->addSpacing(22);
+    column->addWidget(new SectionLabel(QStringLiteral("Account")));
+    column->addSpacing(8);
+    column->addWidget(gitHubRow(profile));
+    if (m_state.provider == SignInProvider::gitHub && !busy && !m_state.error.isEmpty()) {
+        auto* error = makeLabel(m_state.error, QStringLiteral("error"));
+        error->setObjectName(QStringLiteral("accountError"));
+        error->setWordWrap(true);
+        error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addSpacing(6);
+        column->addWidget(error);
+    }
+    if (profile.google) {
+        column->addSpacing(8);
+        auto* google = makeRow(QStringLiteral("mail"), QStringLiteral("Google"),
+            QStringLiteral("Connected as ") + profile.email, makeConnectedDot(), {});
+        google->setObjectName(QStringLiteral("googleRow"));
+        column->addWidget(google);
+    }
+
+    column->addSpacing(22);
+    column->addWidget(new SectionLabel(QStringLiteral("Quick links")));
+    column->addSpacing(8);
+    std::function<void()> openFolder;
+    if (!busy && m_hooks.openProjectsFolder)
+        openFolder = m_hooks.openProjectsFolder;
+    auto* folder = makeRow(QStringLiteral("folder"), QStringLiteral("Projects folder"),
+        QStringLiteral("Where Velmora keeps your projects"), busy ? nullptr : makeChevron(), openFolder);
+    folder->setObjectName(QStringLiteral("projectsFolderRow"));
+    column->addWidget(folder);
+
+    if (m_body) {
+        m_layout->replaceWidget(m_body, body);
+        m_body->hide();
+        m_body->deleteLater();
+    } else {
+        m_layout->addWidget(body);
+    }
+    m_body = body;
+}
+
+StudioCard* AccountPanel::gitHubRow(const UserProfile& profile)
+{
+    const bool busy = m_state.busy;
+    const GitHubRow row = gitHubRowFor(profile, m_state.gitHubSignInRunning());
+    std::function<void()> onTap;
+    // While a sign-in runs no row reacts.
+    if (!busy && row.action == GitHubRow::Action::openProfilePage) {
+        const QUrl page = gitHubProfileUrl(profile.userName);
+        onTap = [page] { QDesktopServices::openUrl(page); };
+    } else if (!busy && row.action == GitHubRow::Action::connect) {
+        onTap = m_hooks.connectGitHub;
+    }
+    QWidget* trailing = nullptr;
+    if (row.connected)
+        trailing = makeConnectedDot();
+    else if (m_state.gitHubSignInRunning())
+        trailing = new Spinner(16);
+    auto* card = makeRow(QStringLiteral("user"), QStringLiteral("GitHub"), row.line, trailing, onTap);
+    card->setObjectName(QStringLiteral("gitHubRow"));
+    return card;
+}
+
+AppDialog* openAccountDialog(QWidget* host, AccountPanel* panel)
+{
     QPushButton* signOut
         = makeButton(QStringLiteral("Sign out"), QStringLiteral("danger"), QStringLiteral("exit"));
     signOut->setObjectName(QStringLiteral("accountSignOut"));
@@ -359,14 +310,14 @@ AppDialog* openAccountDialog(QWidget* host, SessionController& session)
     AppDialogOptions options;
     options.width = kDialogWidth;
     options.actions = { signOut, close };
+    options.headerIcon = makeAccountIcon();
     auto* dialog = new AppDialog(host, panel, QStringLiteral("My Account"), options);
     dialog->setObjectName(QStringLiteral("accountDialog"));
-    addHeaderIcon(dialog);
-    QObject::connect(signOut, &QPushButton::clicked, dialog, [dialog, guard] {
+    QObject::connect(signOut, &QPushButton::clicked, dialog, [dialog, panel] {
+        const std::function<void()> leave = panel->hooks().signOut;
         dialog->closeWith();
-        if (guard)
-            guard->signOut();
-        Navigator::instance().offAllNamed(Routes::login);
+        if (leave)
+            leave();
     });
     dialog->open();
     return dialog;

@@ -90,10 +90,11 @@ AppDialog::AppDialog(QWidget* host, QWidget* content, const QString& title, AppD
         m_closeButton->setObjectName(QStringLiteral("dialogClose"));
         connect(m_closeButton, &QToolButton::clicked, this, [this] { closeWith(); });
     }
-    Row { stretched(m_title), m_closeButton ? LayoutItem(m_closeButton) : LayoutItem(Space { 0 }) }
-        .margins(kContentPadding, 14, 14, 14)
-        .spacing(8)
-        .attachTo(header);
+    QList<LayoutItem> headerItems { stretched(m_title),
+        m_closeButton ? LayoutItem(m_closeButton) : LayoutItem(Space { 0 }) };
+    if (options.headerIcon)
+        headerItems.prepend(options.headerIcon);
+    Row(headerItems).margins(kContentPadding, 14, 14, 14).spacing(8).attachTo(header);
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("dialogScroll"));

@@ -19,6 +19,8 @@ struct AppDialogOptions {
     QList<QWidget*> actions;
     /// A dismissible dialog has a close button and also closes on Escape or a click outside it.
     bool dismissible = true;
+    /// Stands before the title in the header (an icon); the dialog takes it over.
+    QWidget* headerIcon = nullptr;
 };
 
 struct ConfirmOptions {

@@ -1,5 +1,6 @@
 #include "widgets/db_settings_form.h"
 
+#include "core/detach.h"
 #include "services/db/database_client.h"
 #include "services/db/remembered_connections.h"
 #include "themes/studio_icons.h"
@@ -315,12 +316,12 @@ DbSettingsForm::DbSettingsForm(DbSettings& settings, Options options, QWidget* p
 
     // Wiring.
     connect(m_type, &SegmentedTabs::tapped, this,
-        [this](int index) { changeType(index == 1 ? DbType::postgres : DbType::mysql); });
+        [this](int index) { detach(changeType(index == 1 ? DbType::postgres : DbType::mysql)); });
     for (QLineEdit* field : { m_host, m_port, m_user, m_password, m_newDatabase })
         connect(field, &QLineEdit::textChanged, this, [this] { writeFields(); });
     connect(m_pickDatabase, &QComboBox::editTextChanged, this, [this] { writeFields(); });
     connect(m_requireTls, &QCheckBox::toggled, this, [this] { writeFields(); });
-    connect(m_test, &QPushButton::clicked, this, [this] { testConnection(); });
+    connect(m_test, &QPushButton::clicked, this, [this] { detach(testConnection()); });
     m_pickDatabase->installEventFilter(this);
     m_pickDatabase->lineEdit()->installEventFilter(this);
 

@@ -1,12 +1,6 @@
 #include "widgets/studio_menu_bar.h"
 
 #include "config/built_in_settings.h"
-#include "controllers/theme_controller.h"
-#include "controllers/workspace_controller.h"
-#include "core/registry.h"
-#include "navigator.h"
-#include "routes.h"
-#include "services/host_os.h"
 #include "themes/studio_icons.h"
 
 #include <QActionGroup>
@@ -18,12 +12,6 @@ namespace Velmora {
 
 namespace {
 
-WorkspaceMenuHooks& hooks()
-{
-    static WorkspaceMenuHooks installed;
-    return installed;
-}
-
 void toggleFullScreen(QWidget* window)
 {
     if (window->isFullScreen())
@@ -34,26 +22,27 @@ void toggleFullScreen(QWidget* window)
 
 } // namespace
 
-StudioMenuBar::StudioMenuBar(Navigator& navigator, ThemeController* theme, QWidget* parent)
+StudioMenuBar::StudioMenuBar(QWidget* parent)
     : QMenuBar(parent)
-    , m_navigator(navigator)
-    , m_theme(theme)
 {
     setNativeMenuBar(false);
     setObjectName(QStringLiteral("studioMenuBar"));
 
     QMenu* file = addMenu(QStringLiteral("File"));
-    add(file, QStringLiteral("home"), QStringLiteral("Home"), QStringLiteral("home"),
-        [this] { Navigation::goHome(m_navigator); });
-    m_workspaceActions.append(add(
-        file, QStringLiteral("appSettings"), QStringLiteral("App settings…"), QStringLiteral("settings"), [] {
-            if (hooks().appSettings && (!hooks().canOpenAppSettings || hooks().canOpenAppSettings()))
-                hooks().appSettings();
+    add(file, QStringLiteral("home"), QStringLiteral("Home"), QStringLiteral("home"), [this] {
+        if (m_hooks.goHome)
+            m_hooks.goHome();
+    });
+    m_workspaceActions.append(add(file, QStringLiteral("appSettings"), QStringLiteral("App settings…"),
+        QStringLiteral("settings"), [this] {
+            const WorkspaceMenuHooks& hooks = m_workspaceHooks;
+            if (hooks.appSettings && (!hooks.canOpenAppSettings || hooks.canOpenAppSettings()))
+                hooks.appSettings();
         }));
     m_workspaceActions.append(add(file, QStringLiteral("openFolder"),
-        QStringLiteral("Open the project folder"), QStringLiteral("folder"), [] {
-            if (WorkspaceController* workspace = Registry::find<WorkspaceController>())
-                HostOs::openFolder(workspace->project().folder);
+        QStringLiteral("Open the project folder"), QStringLiteral("folder"), [this] {
+            if (m_hooks.openProjectFolder)
+                m_hooks.openProjectFolder();
         }));
     file->addSeparator();
     add(file, QStringLiteral("exit"), QStringLiteral("Exit"), QStringLiteral("exit"),
@@ -65,26 +54,26 @@ StudioMenuBar::StudioMenuBar(Navigator& navigator, ThemeController* theme, QWidg
     for (AppearanceMode mode : enumValues<AppearanceMode>()) {
         QAction* item = add(
             appearance, QStringLiteral("appearance:") + enumName(mode), enumLabel(mode), {}, [this, mode] {
-                if (m_theme)
-                    m_theme->setMode(mode);
+                if (m_hooks.setAppearance)
+                    m_hooks.setAppearance(mode);
             });
         item->setCheckable(true);
         m_appearance->addAction(item);
     }
-    m_workspaceActions.append(add(
-        view, QStringLiteral("toggleSidebar"), QStringLiteral("Hide pages"), QStringLiteral("sidebar"), [] {
-            if (hooks().toggleSidebar)
-                hooks().toggleSidebar();
+    m_workspaceActions.append(add(view, QStringLiteral("toggleSidebar"), QStringLiteral("Hide pages"),
+        QStringLiteral("sidebar"), [this] {
+            if (m_workspaceHooks.toggleSidebar)
+                m_workspaceHooks.toggleSidebar();
         }));
     m_workspaceActions.append(add(view, QStringLiteral("toggleAssistant"),
-        QStringLiteral("Hide the assistant"), QStringLiteral("sparkle"), [] {
-            if (hooks().toggleAssistant)
-                hooks().toggleAssistant();
+        QStringLiteral("Hide the assistant"), QStringLiteral("sparkle"), [this] {
+            if (m_workspaceHooks.toggleAssistant)
+                m_workspaceHooks.toggleAssistant();
         }));
     m_workspaceActions.append(
-        add(view, QStringLiteral("terminal"), QStringLiteral("Terminal"), QStringLiteral("terminal"), [] {
-            if (hooks().showTerminal)
-                hooks().showTerminal();
+        add(view, QStringLiteral("terminal"), QStringLiteral("Terminal"), QStringLiteral("terminal"), [this] {
+            if (m_workspaceHooks.showTerminal)
+                m_workspaceHooks.showTerminal();
         }));
     view->addSeparator();
     add(view, QStringLiteral("fullScreen"), QStringLiteral("Toggle full screen"),
@@ -108,20 +97,19 @@ StudioMenuBar::StudioMenuBar(Navigator& navigator, ThemeController* theme, QWidg
 
     for (QMenu* menu : { file, view, help, appearance })
         connect(menu, &QMenu::aboutToShow, this, &StudioMenuBar::refresh);
-    connect(&m_navigator, &Navigator::stackChanged, this, &StudioMenuBar::refresh);
-    if (m_theme)
-        connect(m_theme, &ThemeController::modeChanged, this, &StudioMenuBar::refresh);
     refresh();
 }
 
-void StudioMenuBar::setWorkspaceHooks(WorkspaceMenuHooks installed)
+void StudioMenuBar::setHooks(StudioMenuHooks hooks)
 {
-    hooks() = std::move(installed);
+    m_hooks = std::move(hooks);
+    refresh();
 }
 
-const WorkspaceMenuHooks& StudioMenuBar::workspaceHooks()
+void StudioMenuBar::setWorkspaceHooks(WorkspaceMenuHooks hooks)
 {
-    return hooks();
+    m_workspaceHooks = std::move(hooks);
+    refresh();
 }
 
 QAction* StudioMenuBar::add(
@@ -140,7 +128,7 @@ QAction* StudioMenuBar::action(const QString& name) const
 
 bool StudioMenuBar::workspaceShown() const
 {
-    return Registry::find<WorkspaceController>() && m_navigator.currentRoute() == Routes::workspace;
+    return m_hooks.workspaceShown && m_hooks.workspaceShown();
 }
 
 void StudioMenuBar::refresh()
@@ -149,7 +137,7 @@ void StudioMenuBar::refresh()
     for (QAction* item : std::as_const(m_workspaceActions))
         item->setVisible(workspace);
 
-    const WorkspaceMenuHooks& installed = hooks();
+    const WorkspaceMenuHooks& installed = m_workspaceHooks;
     action(QStringLiteral("appSettings"))
         ->setEnabled(
             installed.appSettings && (!installed.canOpenAppSettings || installed.canOpenAppSettings()));
@@ -164,9 +152,10 @@ void StudioMenuBar::refresh()
             : QStringLiteral("Show the assistant"));
     action(QStringLiteral("terminal"))->setEnabled(bool(installed.showTerminal));
 
-    if (m_theme) {
+    if (m_hooks.appearance) {
+        const QString current = QStringLiteral("appearance:") + enumName(m_hooks.appearance());
         for (QAction* item : m_appearance->actions())
-            item->setChecked(item->objectName() == QStringLiteral("appearance:") + enumName(m_theme->mode()));
+            item->setChecked(item->objectName() == current);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "themes/appearance_mode.h"
+
 #include <QMenuBar>
 
 #include <functional>
@@ -9,8 +11,18 @@ class QActionGroup;
 
 namespace Velmora {
 
-class Navigator;
-class ThemeController;
+/// What the shell lends the menus. A missing hook leaves its item doing nothing.
+struct StudioMenuHooks {
+    /// "Home": back to the projects screen.
+    std::function<void()> goHome;
+    /// Whether a workspace is open and its screen is the current one; its items show only then.
+    std::function<bool()> workspaceShown;
+    /// "Open the project folder" of the open workspace.
+    std::function<void()> openProjectFolder;
+    /// The appearance mode now (its item is checked) and the choice of another.
+    std::function<AppearanceMode()> appearance;
+    std::function<void(AppearanceMode)> setAppearance;
+};
 
 /// What the workspace screens lend the menus while a workspace is open. A missing hook leaves
 /// its item disabled.
@@ -26,16 +38,19 @@ struct WorkspaceMenuHooks {
 };
 
 /// The title bar's menus: "File", "View" and "Help". The workspace items appear only while a
-/// workspace is open and "/workspace" is the current route; every menu refreshes as it opens,
-/// and the bar refreshes whenever the route changes.
+/// workspace is open and on screen (StudioMenuHooks::workspaceShown); every menu refreshes as it
+/// opens, and whoever lends the hooks calls refresh when what they answer changes (the route,
+/// the appearance).
 class StudioMenuBar : public QMenuBar {
     Q_OBJECT
 public:
-    StudioMenuBar(Navigator& navigator, ThemeController* theme, QWidget* parent = nullptr);
+    explicit StudioMenuBar(QWidget* parent = nullptr);
 
+    /// Installed by the shell.
+    void setHooks(StudioMenuHooks hooks);
     /// Installed by the workspace screens; empty hooks when the workspace goes.
-    static void setWorkspaceHooks(WorkspaceMenuHooks hooks);
-    static const WorkspaceMenuHooks& workspaceHooks();
+    void setWorkspaceHooks(WorkspaceMenuHooks hooks);
+    const WorkspaceMenuHooks& workspaceHooks() const { return m_workspaceHooks; }
 
     /// Whether the workspace items are shown now.
     bool workspaceShown() const;
@@ -54,8 +69,8 @@ private:
         std::function<void()> run);
     void openSitePage(const QString& path);
 
-    Navigator& m_navigator;
-    ThemeController* m_theme;
+    StudioMenuHooks m_hooks;
+    WorkspaceMenuHooks m_workspaceHooks;
     QList<QAction*> m_workspaceActions;
     QActionGroup* m_appearance = nullptr;
 };

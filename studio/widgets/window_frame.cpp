@@ -9,6 +9,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,11 +20,10 @@ namespace Velmora {
 
 using namespace Layouting;
 
-WindowFrame::WindowFrame(Navigator& navigator, ScreenTable& screens, ThemeController* theme, QWidget* parent)
+WindowFrame::WindowFrame(ScreenTable& screens, QWidget* parent)
     : QWidget(parent)
-    , m_navigator(navigator)
     , m_table(screens)
-    , m_titleBar(new TitleBar(new StudioMenuBar(navigator, theme)))
+    , m_titleBar(new TitleBar(new StudioMenuBar))
     , m_stack(new QStackedWidget)
 {
     setObjectName(QStringLiteral("windowFrame"));
@@ -32,15 +32,9 @@ WindowFrame::WindowFrame(Navigator& navigator, ScreenTable& screens, ThemeContro
     Column { m_titleBar, stretched(m_stack) }.attachTo(this);
 
     connect(menuBar(), &StudioMenuBar::aboutRequested, this, &WindowFrame::showAbout);
-    connect(&m_navigator, &Navigator::stackChanged, this, &WindowFrame::sync);
-    m_navigator.setFrameSource(this, [this] { return isVisible(); });
-    sync();
 }
 
-WindowFrame::~WindowFrame()
-{
-    m_navigator.setFrameSource(nullptr, {});
-}
+WindowFrame::~WindowFrame() = default;
 
 StudioMenuBar* WindowFrame::menuBar() const
 {
@@ -52,11 +46,10 @@ QWidget* WindowFrame::currentScreen() const
     return m_stack->currentWidget();
 }
 
-void WindowFrame::sync()
+void WindowFrame::showEntries(const QList<ScreenEntry>& entries)
 {
-    const QList<Navigator::Entry> entries = m_navigator.entries();
     QSet<quint64> open;
-    for (const Navigator::Entry& entry : entries)
+    for (const ScreenEntry& entry : entries)
         open.insert(entry.id);
     // Drop the screens of entries that left, before their controllers close.
     for (auto it = m_screens.begin(); it != m_screens.end();) {
@@ -70,7 +63,7 @@ void WindowFrame::sync()
             ++it;
         }
     }
-    for (const Navigator::Entry& entry : entries) {
+    for (const ScreenEntry& entry : entries) {
         if (!m_screens.contains(entry.id)) {
             QWidget* screen = build(entry);
             screen->installEventFilter(this);
@@ -82,7 +75,7 @@ void WindowFrame::sync()
         m_stack->setCurrentWidget(m_screens.value(entries.constLast().id));
 }
 
-QWidget* WindowFrame::build(const Navigator::Entry& entry)
+QWidget* WindowFrame::build(const ScreenEntry& entry)
 {
     QWidget* screen = nullptr;
     QString reason;
@@ -133,7 +126,7 @@ bool WindowFrame::eventFilter(QObject* watched, QEvent* event)
         m_framePending = true;
         QTimer::singleShot(0, this, [this] {
             m_framePending = false;
-            m_navigator.framePresented();
+            Q_EMIT framePresented();
         });
     }
     return QWidget::eventFilter(watched, event);

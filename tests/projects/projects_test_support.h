@@ -3,8 +3,8 @@
 // What the projects tests share: developer tools faked as scripts on a PATH of the test's own,
 // and a navigator whose "/workspace" records what it was opened with.
 
-#include "controllers/workspace_args.h"
 #include "core/tool_environment.h"
+#include "models/workspace_args.h"
 #include "navigator.h"
 #include "route_names.h"
 

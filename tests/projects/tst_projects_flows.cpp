@@ -4,11 +4,11 @@
 
 #include "controllers/projects_controller.h"
 #include "controllers/projects_screen_controller.h"
-#include "controllers/workspace_args.h"
 #include "core/credential_store.h"
 #include "core/toasts.h"
 #include "db_test_support.h"
 #include "io_utils.h"
+#include "models/workspace_args.h"
 #include "navigator.h"
 #include "projects_test_support.h"
 #include "route_names.h"

@@ -6,15 +6,15 @@
 #include "controllers/workspace_controller.h"
 #include "core/registry.h"
 #include "embedded_terminal.h"
+#include "pages/workspace/terminal/run_buttons.h"
+#include "pages/workspace/terminal/run_status.h"
+#include "pages/workspace/terminal/terminal_panel.h"
+#include "pages/workspace/terminal/terminal_toggle.h"
+#include "pages/workspace/terminal/workspace_status_bar.h"
 #include "runs_fixture.h"
 #include "services/host_os.h"
 #include "themes/system_appearance.h"
-#include "widgets/terminal/run_buttons.h"
-#include "widgets/terminal/run_status.h"
 #include "widgets/terminal/status_text.h"
-#include "widgets/terminal/terminal_panel.h"
-#include "widgets/terminal/terminal_toggle.h"
-#include "widgets/terminal/workspace_status_bar.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -251,7 +251,7 @@ private Q_SLOTS:
         QCOMPARE(session.busy(),
             browser != QLatin1String("(refuse)")); // a browser that does not open ends it at once
         QCOMPARE(session.provider(),
-            how == QLatin1String("google") ? QStringLiteral("google") : QStringLiteral("github"));
+            std::optional(how == QLatin1String("google") ? SignInProvider::google : SignInProvider::gitHub));
         quint16 port = 0;
         if (browser == QLatin1String("(cancel)")) {
             QTRY_VERIFY(rig.browser.auth->isRunning());
@@ -323,7 +323,7 @@ private Q_SLOTS:
         QVERIFY(!await(session.signIn()));
         // The running sign-in keeps its state and its screens.
         QVERIFY(session.busy());
-        QCOMPARE(session.provider(), QStringLiteral("github"));
+        QCOMPARE(session.provider(), std::optional(SignInProvider::gitHub));
         QCOMPARE(session.error(), QString());
         QCOMPARE(rig.browser.log.size(), 1);
 

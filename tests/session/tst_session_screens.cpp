@@ -3,6 +3,7 @@
 
 #include "core/toasts.h"
 #include "navigator.h"
+#include "pages/controller_widgets.h"
 #include "pages/login_page.h"
 #include "route_names.h"
 #include "session_fixture.h"
@@ -144,7 +145,7 @@ private Q_SLOTS:
         SessionRig::storeToken(QStringLiteral("tok-1"));
         QWidget window;
         window.resize(1200, 900);
-        auto* button = new AccountButton(&session, &window);
+        auto* button = makeAccountButton(&session, &window);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(button->isHidden()); // nothing while signed out

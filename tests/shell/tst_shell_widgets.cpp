@@ -7,6 +7,7 @@
 #include "core/toasts.h"
 #include "manual_delay.h"
 #include "routes.h"
+#include "startup.h"
 #include "test_support.h"
 #include "widgets/app_dialog.h"
 #include "widgets/screen_table.h"
@@ -41,7 +42,7 @@ VelmoraProject project(const QString& name)
     return record;
 }
 
-QWidget* plainScreen(const Navigator::Entry& entry)
+QWidget* plainScreen(const ScreenEntry& entry)
 {
     return new QLabel(entry.name);
 }
@@ -58,7 +59,8 @@ private:
 
     WindowFrame* makeFrame()
     {
-        auto* frame = new WindowFrame(*nav, table, nullptr);
+        auto* frame = new WindowFrame(table);
+        bindWindowFrame(*frame, *nav, nullptr);
         window->setCentralWidget(frame);
         return frame;
     }
@@ -81,7 +83,6 @@ private Q_SLOTS:
         nav->reset();
         window.reset();
         nav.reset();
-        StudioMenuBar::setWorkspaceHooks({});
     }
 
     void workspaceMenuItemsFollowTheRoute()
@@ -116,7 +117,7 @@ private Q_SLOTS:
         WorkspaceMenuHooks hooks;
         hooks.sidebarOpen = [&] { return sidebarOpen; };
         hooks.toggleSidebar = [&] { ++toggles; };
-        StudioMenuBar::setWorkspaceHooks(hooks);
+        menus->setWorkspaceHooks(hooks);
         menus->refresh();
         QCOMPARE(menus->action(QStringLiteral("toggleSidebar"))->text(), QStringLiteral("Show pages"));
         menus->action(QStringLiteral("toggleSidebar"))->trigger();
@@ -134,9 +135,9 @@ private Q_SLOTS:
 
     void aScreenThatFailsLeavesANoticeAndTheGateStillRoutes()
     {
-        table.add(Routes::gate,
-            [](const Navigator::Entry&) -> QWidget* { throw std::runtime_error("broken gate"); });
-        table.add(Routes::login, [](const Navigator::Entry&) -> QWidget* { return nullptr; });
+        table.add(
+            Routes::gate, [](const ScreenEntry&) -> QWidget* { throw std::runtime_error("broken gate"); });
+        table.add(Routes::login, [](const ScreenEntry&) -> QWidget* { return nullptr; });
         SessionController session;
         session.onInit();
         Registry::put<SessionController>(&session);

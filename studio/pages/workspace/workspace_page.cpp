@@ -1,8 +1,8 @@
 #include "pages/workspace/workspace_page.h"
 
 #include "controllers/workspace_controller.h"
+#include "navigation.h"
 #include "pages/workspace/stage_area.h"
-#include "routes.h"
 #include "widgets/studio/basics.h"
 #include "widgets/studio/indicators.h"
 

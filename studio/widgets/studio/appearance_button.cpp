@@ -1,6 +1,5 @@
 #include "widgets/studio/appearance_button.h"
 
-#include "controllers/theme_controller.h"
 #include "themes/studio_icons.h"
 #include "themes/studio_palette.h"
 
@@ -9,9 +8,9 @@
 
 namespace Velmora {
 
-AppearanceButton::AppearanceButton(ThemeController& theme, QWidget* parent)
+AppearanceButton::AppearanceButton(AppearanceMode mode, QWidget* parent)
     : QToolButton(parent)
-    , m_theme(theme)
+    , m_mode(mode)
     , m_menu(new QMenu(this))
 {
     setToolTip(QStringLiteral("Appearance"));
@@ -25,16 +24,20 @@ AppearanceButton::AppearanceButton(ThemeController& theme, QWidget* parent)
     QAction* heading = m_menu->addAction(QStringLiteral("Theme"));
     heading->setEnabled(false);
     auto* group = new QActionGroup(m_menu);
-    for (AppearanceMode mode : enumValues<AppearanceMode>()) {
-        QAction* action = m_menu->addAction(enumLabel(mode));
+    for (AppearanceMode value : enumValues<AppearanceMode>()) {
+        QAction* action = m_menu->addAction(enumLabel(value));
         action->setCheckable(true);
-        action->setData(int(mode));
+        action->setData(int(value));
         group->addAction(action);
-        connect(action, &QAction::triggered, this, [this, mode] { m_theme.setMode(mode); });
+        connect(action, &QAction::triggered, this, [this, value] { Q_EMIT modeChosen(value); });
     }
     connect(m_menu, &QMenu::aboutToShow, this, &AppearanceButton::refresh);
-    connect(&m_theme, &ThemeController::applied, this, &AppearanceButton::refresh);
-    connect(&m_theme, &ThemeController::modeChanged, this, &AppearanceButton::refresh);
+    refresh();
+}
+
+void AppearanceButton::showMode(AppearanceMode mode)
+{
+    m_mode = mode;
     refresh();
 }
 
@@ -44,7 +47,7 @@ void AppearanceButton::refresh()
         StudioPalette::current().isDark() ? QStringLiteral("moon") : QStringLiteral("sun")));
     for (QAction* action : m_menu->actions()) {
         if (action->isCheckable())
-            action->setChecked(AppearanceMode(action->data().toInt()) == m_theme.mode());
+            action->setChecked(AppearanceMode(action->data().toInt()) == m_mode);
     }
 }
 

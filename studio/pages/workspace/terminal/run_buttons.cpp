@@ -1,13 +1,14 @@
-#include "widgets/terminal/run_buttons.h"
+#include "pages/workspace/terminal/run_buttons.h"
 
 #include "controllers/terminal_controller.h"
 #include "controllers/workspace_controller.h"
+#include "core/detach.h"
+#include "pages/workspace/terminal/run_status.h"
 #include "services/host_os.h"
 #include "themes/studio_icons.h"
 #include "themes/studio_palette.h"
 #include "widgets/layouting.h"
 #include "widgets/studio/basics.h"
-#include "widgets/terminal/run_status.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -61,19 +62,17 @@ RunButtons::RunButtons(WorkspaceController& workspace, TerminalController& termi
     , m_appMenu(new QMenu(this))
     , m_deviceMenu(new QMenu(this))
 {
-    const QString api = QString::fromLatin1(TerminalController::kApi);
-    const QString ui = QString::fromLatin1(TerminalController::kUi);
     m_apiMenu->addAction(
-        StudioIcons::icon(QStringLiteral("restart")), QStringLiteral("Restart API"), this, [this, api] {
+        StudioIcons::icon(QStringLiteral("restart")), QStringLiteral("Restart API"), this, [this] {
             if (ready())
-                m_terminals->restart(api);
+                m_terminals->restart(RunSession::api);
         });
     m_apiMenu->addAction(StudioIcons::icon(QStringLiteral("stop")), QStringLiteral("Stop API"), this, [this] {
         if (ready())
-            m_workspace->stopApi();
+            detach(m_workspace->stopApi());
     });
     m_apiMenu->addAction(
-        StudioIcons::icon(QStringLiteral("terminal")), QStringLiteral("Show output"), this, [this, api] {
+        StudioIcons::icon(QStringLiteral("terminal")), QStringLiteral("Show output"), this, [this] {
             if (ready())
                 m_workspace->showTerminal(RunSession::api);
         });
@@ -81,19 +80,19 @@ RunButtons::RunButtons(WorkspaceController& workspace, TerminalController& termi
     m_appMenu->addAction(
         StudioIcons::icon(QStringLiteral("bolt")), QStringLiteral("Hot reload"), this, [this] {
             if (ready())
-                m_workspace->hotReload();
+                detach(m_workspace->hotReload());
         });
     m_appMenu->addAction(
-        StudioIcons::icon(QStringLiteral("restart")), QStringLiteral("Restart"), this, [this, ui] {
+        StudioIcons::icon(QStringLiteral("restart")), QStringLiteral("Restart"), this, [this] {
             if (ready())
-                m_terminals->restart(ui);
+                m_terminals->restart(RunSession::app);
         });
     m_appMenu->addAction(StudioIcons::icon(QStringLiteral("stop")), QStringLiteral("Stop"), this, [this] {
         if (ready())
-            m_workspace->stopApp();
+            detach(m_workspace->stopApp());
     });
     m_appMenu->addAction(
-        StudioIcons::icon(QStringLiteral("terminal")), QStringLiteral("Show output"), this, [this, ui] {
+        StudioIcons::icon(QStringLiteral("terminal")), QStringLiteral("Show output"), this, [this] {
             if (ready())
                 m_workspace->showTerminal(RunSession::app);
         });
@@ -102,7 +101,7 @@ RunButtons::RunButtons(WorkspaceController& workspace, TerminalController& termi
         const QString id = device.id;
         m_deviceMenu->addAction(device.label, this, [this, id] {
             if (ready())
-                m_workspace->runApp(id);
+                detach(m_workspace->runApp(id));
         });
     }
 
@@ -137,7 +136,7 @@ void RunButtons::pressApi()
     if (m_workspace->apiRunning())
         popUnder(m_apiMenu, m_api);
     else
-        m_workspace->runApi();
+        detach(m_workspace->runApi());
 }
 
 void RunButtons::pressApp()

@@ -1,4 +1,4 @@
-#include "widgets/terminal/run_status.h"
+#include "pages/workspace/terminal/run_status.h"
 
 namespace Velmora {
 
@@ -10,8 +10,8 @@ bool isActive(const TerminalSession* session)
         && (session->state == TerminalRunState::starting || session->state == TerminalRunState::running);
 }
 
-RunStatus statusOf(const TerminalSession* session, const QString& running, const QString& stopped,
-    const QString& failed)
+RunStatus statusOf(
+    const TerminalSession* session, const QString& running, const QString& stopped, const QString& failed)
 {
     if (isActive(session))
         return { running, QStringLiteral("success"), true };
@@ -60,7 +60,8 @@ QString problemCountText(const BuildErrors& result)
     if (result.problems.isEmpty() && !result.hasErrors())
         return QStringLiteral("No problems");
     const qsizetype count = result.problems.size();
-    return QString::number(count) + QStringLiteral(" problem") + (count == 1 ? QString() : QStringLiteral("s"));
+    return QString::number(count) + QStringLiteral(" problem")
+        + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
 QString problemCountRole(const BuildErrors& result)

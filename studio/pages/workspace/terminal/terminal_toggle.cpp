@@ -1,4 +1,4 @@
-#include "widgets/terminal/terminal_toggle.h"
+#include "pages/workspace/terminal/terminal_toggle.h"
 
 #include "controllers/workspace_controller.h"
 #include "themes/studio_icons.h"

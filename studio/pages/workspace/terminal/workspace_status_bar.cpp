@@ -1,15 +1,17 @@
-#include "widgets/terminal/workspace_status_bar.h"
+#include "pages/workspace/terminal/workspace_status_bar.h"
 
 #include "controllers/terminal_controller.h"
 #include "controllers/workspace_controller.h"
+#include "core/detach.h"
+#include "pages/controller_widgets.h"
+#include "pages/workspace/terminal/run_status.h"
+#include "pages/workspace/terminal/terminal_toggle.h"
 #include "services/host_os.h"
 #include "themes/studio_palette.h"
 #include "widgets/layouting.h"
 #include "widgets/studio/appearance_button.h"
 #include "widgets/studio/indicators.h"
-#include "widgets/terminal/run_status.h"
 #include "widgets/terminal/status_text.h"
-#include "widgets/terminal/terminal_toggle.h"
 
 #include <QPainter>
 
@@ -32,7 +34,7 @@ WorkspaceStatusBar::WorkspaceStatusBar(
     , m_folder(new StatusText)
 {
     setFixedHeight(kHeight);
-    auto* appearance = new AppearanceButton(theme);
+    auto* appearance = makeAppearanceButton(theme);
     appearance->setFixedSize(26, 26);
     appearance->setIconSize(QSize(15, 15));
 
@@ -46,7 +48,7 @@ WorkspaceStatusBar::WorkspaceStatusBar(
     m_folder->setToolTip(QStringLiteral("Open the project folder"));
     m_folder->setOnClick([this] {
         if (m_workspace)
-            HostOs::openFolder(m_workspace->project().folder);
+            detach(HostOs::openFolder(m_workspace->project().folder));
     });
 
     m_busyArea = Row { m_spinner, stretched(m_busy) }.spacing(8).emerge();
@@ -87,22 +89,20 @@ void WorkspaceStatusBar::refresh()
     const VelmoraProject& project = m_workspace->project();
     m_database->setText(enumLabel(project.db.type) + QStringLiteral(" · ") + project.db.database);
 
-    const auto showRun = [this](StatusText* text, const RunStatus& status, const QString& session) {
+    const auto showRun = [this](StatusText* text, const RunStatus& status, RunSession session) {
         text->setText(status.text);
         text->setColor(status.role);
         text->setToolTip(status.clickable ? QStringLiteral("Show the output") : QString());
         if (status.clickable)
             text->setOnClick([this, session] {
                 if (m_workspace)
-                    m_workspace->showTerminal(tryParseEnum<RunSession>(session));
+                    m_workspace->showTerminal(session);
             });
         else
             text->setOnClick({});
     };
-    const QString api = QString::fromLatin1(TerminalController::kApi);
-    const QString ui = QString::fromLatin1(TerminalController::kUi);
-    showRun(m_api, apiRunStatus(m_terminals->session(api), project.apiPort), api);
-    showRun(m_app, appRunStatus(m_terminals->session(ui)), ui);
+    showRun(m_api, apiRunStatus(m_terminals->session(RunSession::api), project.apiPort), RunSession::api);
+    showRun(m_app, appRunStatus(m_terminals->session(RunSession::app)), RunSession::app);
 
     const std::optional<BuildErrors>& result = m_workspace->buildErrors();
     m_problems->setVisible(result.has_value());

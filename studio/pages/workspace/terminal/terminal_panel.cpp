@@ -1,14 +1,14 @@
-#include "widgets/terminal/terminal_panel.h"
+#include "pages/workspace/terminal/terminal_panel.h"
 
 #include "controllers/terminal_controller.h"
 #include "core/toasts.h"
 #include "embedded_terminal.h"
+#include "pages/workspace/terminal/run_status.h"
 #include "themes/studio_palette.h"
 #include "widgets/layouting.h"
 #include "widgets/studio/basics.h"
 #include "widgets/studio/copy_button.h"
 #include "widgets/studio/indicators.h"
-#include "widgets/terminal/run_status.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
