@@ -154,6 +154,9 @@ private Q_SLOTS:
         QTest::newRow("a server error is not retried")
             << QList { failAnswer(500, "The model is unavailable."), okAnswer() } << QList<int>() << 500
             << QStringLiteral("The model is unavailable.") << false;
+        QTest::newRow("a refused body is an answer")
+            << QList { failAnswer(400, "\"concept\" is missing."), okAnswer() } << QList<int>() << 400
+            << QStringLiteral("\"concept\" is missing.") << false;
         QTest::newRow("another status without a message")
             << QList { plainAnswer(404) } << QList<int>() << 404
             << QStringLiteral("The AI service answered HTTP 404.") << false;

@@ -42,12 +42,12 @@ TransportFailure failureOf(QNetworkReply::NetworkError error)
     }
 }
 
-/// An error that Qt derives from an HTTP status: the answer itself is complete.
-bool isStatusError(QNetworkReply::NetworkError error)
+/// Whether the exchange broke off before its end: the connection failed, closed or was cancelled.
+/// Qt numbers these network-layer errors below the proxy errors; every error it derives from an
+/// HTTP status lies above them, so no status ever counts as one.
+bool brokeOff(QNetworkReply::NetworkError error)
 {
-    return error == QNetworkReply::NoError
-        || (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+    return error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
 }
 
 /// Times the phases of one reply from its progress signals and aborts it when a phase runs
@@ -313,7 +313,8 @@ QCoro::Task<ServiceReply> ServiceTransport::Impl::send(std::shared_ptr<Impl> sel
     if (clock->failure() != TransportFailure::none) {
         result.failure = clock->failure();
         result.failureMessage = clock->message();
-    } else if (status.isValid() && isStatusError(error)) {
+    } else if (status.isValid() && !brokeOff(error)) {
+        // Any status is an answer; Qt's errors for 4xx and 5xx statuses only restate it.
         result.status = status.toInt();
         result.body = reply->readAll();
     } else {
