@@ -165,6 +165,8 @@ private Q_SLOTS:
             << 0 << int(TransportFailure::connectionRefused) << QStringLiteral("Connection refused");
         QTest::newRow("connection dropped")
             << 1 << int(TransportFailure::connectionClosed) << QStringLiteral("Connection closed");
+        QTest::newRow("connection closed before any answer")
+            << 5 << int(TransportFailure::connectionClosed) << QStringLiteral("Connection closed");
         QTest::newRow("connect time-out")
             << 2 << int(TransportFailure::connectTimeout) << QStringLiteral("no connection within 200 ms");
         QTest::newRow("send time-out")
@@ -201,6 +203,9 @@ private Q_SLOTS:
         case 4:
             server.enqueue(ScriptedAnswer::hangUp());
             break;
+        case 5:
+            server.enqueue(ScriptedAnswer::closeBeforeAnswer());
+            break;
         }
 
         const ServiceReply reply = await(transportFor(base, { 200ms, 200ms, 200ms }).send(request));
@@ -208,6 +213,8 @@ private Q_SLOTS:
         QCOMPARE(int(reply.failure), failure);
         QCOMPARE(reply.status, 0);
         QCOMPARE(reply.failureReason(), reason);
+        // One request, never sent again behind the caller's back.
+        QCOMPARE(server.requests().size(), base == server.baseUrl() ? 1 : 0);
     }
 
     void cancelAllEndsRequestsInFlight()
@@ -303,6 +310,10 @@ private Q_SLOTS:
         QTest::newRow("no answer") << QList<ScriptedAnswer>() << false
                                    << QStringLiteral("Could not reach Velmora (Connection refused).")
                                    << QStringLiteral("Connection refused") << 0;
+        QTest::newRow("closed before any answer")
+            << QList { ScriptedAnswer::closeBeforeAnswer(), ScriptedAnswer::reply(200, "{}") } << true
+            << QStringLiteral("Could not reach Velmora (Connection closed).")
+            << QStringLiteral("Connection closed") << 0;
         QTest::newRow("a refused request") << QList { ScriptedAnswer::reply(
             400, R"({"success":false,"message":"The request has no ticket."})") }
                                            << true << QStringLiteral("The request has no ticket.")
