@@ -28,8 +28,9 @@ public:
 /// step may wait (`delayMs`), drop the connection (`drop`: "reset" or "close"), answer with a
 /// `status` and `message`, send an `envelope` or a raw `body` as it stands, or give `data`; a
 /// step without an answer of its own falls back to the answer files. `repeat` plays a step for
-/// that many requests (Qt's HTTP client sends a request a second time by itself when the
-/// connection drops before any answer, so one failed attempt of a Qt client takes two drops).
+/// that many requests (a plain QNetworkAccessManager sends a request a second time by itself
+/// when the connection drops before any answer, so one failed request of it takes two drops; the
+/// studio's clients send each attempt once).
 ///
 /// The files are read afresh for every request, so scripts can change while the service runs.
 class ScriptedBackend : public AiBackend {

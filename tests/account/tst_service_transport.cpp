@@ -123,8 +123,11 @@ private Q_SLOTS:
         QTest::newRow("200") << 200;
         QTest::newRow("204 without a body") << 204;
         QTest::newRow("302 is not followed") << 302;
+        QTest::newRow("400") << 400;
         QTest::newRow("401") << 401;
         QTest::newRow("404") << 404;
+        QTest::newRow("407 from the service itself") << 407;
+        QTest::newRow("418") << 418;
         QTest::newRow("500") << 500;
         QTest::newRow("503") << 503;
     }
@@ -141,6 +144,7 @@ private Q_SLOTS:
         QCOMPARE(reply.body, body);
         QCOMPARE(Envelope::message(reply.envelope()),
             status == 204 ? std::nullopt : std::optional(QStringLiteral("Nope")));
+        QCOMPARE(server.requests().size(), 1);
     }
 
     void anAnswerThatIsNoObjectGivesAnEmptyEnvelope()
@@ -161,6 +165,8 @@ private Q_SLOTS:
             << 0 << int(TransportFailure::connectionRefused) << QStringLiteral("Connection refused");
         QTest::newRow("connection dropped")
             << 1 << int(TransportFailure::connectionClosed) << QStringLiteral("Connection closed");
+        QTest::newRow("connection closed before any answer")
+            << 5 << int(TransportFailure::connectionClosed) << QStringLiteral("Connection closed");
         QTest::newRow("connect time-out")
             << 2 << int(TransportFailure::connectTimeout) << QStringLiteral("no connection within 200 ms");
         QTest::newRow("send time-out")
@@ -197,6 +203,9 @@ private Q_SLOTS:
         case 4:
             server.enqueue(ScriptedAnswer::hangUp());
             break;
+        case 5:
+            server.enqueue(ScriptedAnswer::closeBeforeAnswer());
+            break;
         }
 
         const ServiceReply reply = await(transportFor(base, { 200ms, 200ms, 200ms }).send(request));
@@ -204,6 +213,8 @@ private Q_SLOTS:
         QCOMPARE(int(reply.failure), failure);
         QCOMPARE(reply.status, 0);
         QCOMPARE(reply.failureReason(), reason);
+        // One request, never sent again behind the caller's back.
+        QCOMPARE(server.requests().size(), base == server.baseUrl() ? 1 : 0);
     }
 
     void cancelAllEndsRequestsInFlight()
@@ -294,26 +305,39 @@ private Q_SLOTS:
         QTest::addColumn<QList<ScriptedAnswer>>("answers");
         QTest::addColumn<bool>("reachable");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("reason");
         QTest::addColumn<int>("status");
         QTest::newRow("no answer") << QList<ScriptedAnswer>() << false
-                                   << QStringLiteral("Could not reach Velmora (Connection refused).") << 0;
+                                   << QStringLiteral("Could not reach Velmora (Connection refused).")
+                                   << QStringLiteral("Connection refused") << 0;
+        QTest::newRow("closed before any answer")
+            << QList { ScriptedAnswer::closeBeforeAnswer(), ScriptedAnswer::reply(200, "{}") } << true
+            << QStringLiteral("Could not reach Velmora (Connection closed).")
+            << QStringLiteral("Connection closed") << 0;
+        QTest::newRow("a refused request") << QList { ScriptedAnswer::reply(
+            400, R"({"success":false,"message":"The request has no ticket."})") }
+                                           << true << QStringLiteral("The request has no ticket.")
+                                           << QStringLiteral("The request has no ticket.") << 400;
         QTest::newRow("status with a message")
             << QList { ScriptedAnswer::reply(401, R"({"success":false,"message":"Session expired"})") }
-            << true << QStringLiteral("Session expired") << 401;
+            << true << QStringLiteral("Session expired") << QStringLiteral("Session expired") << 401;
         QTest::newRow("status without a message")
             << QList { ScriptedAnswer::reply(500, "oops", "text/plain") } << true
-            << QStringLiteral("Velmora answered HTTP 500.") << 500;
+            << QStringLiteral("Velmora answered HTTP 500.") << QStringLiteral("Velmora answered HTTP 500.")
+            << 500;
         QTest::newRow("success without data") << QList { ScriptedAnswer::reply(200, R"({"success":true})") }
-                                              << true << QStringLiteral("Velmora returned no data.") << 200;
+                                              << true << QStringLiteral("Velmora returned no data.")
+                                              << QStringLiteral("Velmora returned no data.") << 200;
         QTest::newRow("no success, with a message")
             << QList { ScriptedAnswer::reply(200, R"({"success":false,"message":"Account locked"})") } << true
-            << QStringLiteral("Account locked") << 200;
+            << QStringLiteral("Account locked") << QStringLiteral("Account locked") << 200;
     }
     void sessionFailures()
     {
         QFETCH(QList<ScriptedAnswer>, answers);
         QFETCH(bool, reachable);
         QFETCH(QString, message);
+        QFETCH(QString, reason);
         QFETCH(int, status);
         ScriptedHttpServer server;
         server.enqueue(answers);
@@ -325,8 +349,9 @@ private Q_SLOTS:
         } catch (const ServiceException& e) {
             QCOMPARE(e.message(), message);
             QCOMPARE(e.status(), status);
-            QCOMPARE(e.reason(), reachable ? message : QStringLiteral("Connection refused"));
+            QCOMPARE(e.reason(), reason);
         }
+        QCOMPARE(server.requests().size(), reachable ? 1 : 0);
     }
 
     void aLinkAnswerWithoutATicketFails()

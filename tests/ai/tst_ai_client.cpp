@@ -132,6 +132,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("unauthorized");
 
         const auto drop = ScriptedAnswer::dropConnection();
+        const auto close = ScriptedAnswer::closeBeforeAnswer();
         const QString closed = QStringLiteral("Could not reach the Velmora AI service (Connection closed).");
         QTest::newRow("three gateway errors, then an answer")
             << QList { plainAnswer(502), plainAnswer(502), plainAnswer(502), okAnswer() }
@@ -148,12 +149,20 @@ private Q_SLOTS:
                                                     << QList { 800, 3000 } << 200 << QString() << false;
         QTest::newRow("no answer at all") << QList { drop, drop, drop, drop, okAnswer() }
                                           << QList { 800, 1600, 2400 } << 0 << closed << false;
+        QTest::newRow("closed before any answer, four times")
+            << QList { close, close, close, close, okAnswer() } << QList { 800, 1600, 2400 } << 0 << closed
+            << false;
+        QTest::newRow("closed before any answer, then a gateway error") << QList { close, plainAnswer(502),
+            okAnswer() } << QList { 800, 3000 } << 200 << QString() << false;
         QTest::newRow("the last answer's status stays")
             << QList { plainAnswer(503), plainAnswer(504), drop, drop, okAnswer() }
             << QList { 1500, 3000, 2400 } << 504 << closed << false;
         QTest::newRow("a server error is not retried")
             << QList { failAnswer(500, "The model is unavailable."), okAnswer() } << QList<int>() << 500
             << QStringLiteral("The model is unavailable.") << false;
+        QTest::newRow("a refused body is an answer")
+            << QList { failAnswer(400, "\"concept\" is missing."), okAnswer() } << QList<int>() << 400
+            << QStringLiteral("\"concept\" is missing.") << false;
         QTest::newRow("another status without a message")
             << QList { plainAnswer(404) } << QList<int>() << 404
             << QStringLiteral("The AI service answered HTTP 404.") << false;

@@ -72,7 +72,8 @@ private Q_SLOTS:
         QVERIFY(!plan.pages.isEmpty());
         const AppChangeResult change = Test::await(ai.appChange(project, u"Add a comments page"_s));
         QVERIFY(!change.summary.isEmpty());
-        const SchemaResult schema = Test::await(ai.schema(project.conceptText, DbType::postgres, project.tables, QString()));
+        const SchemaResult schema
+            = Test::await(ai.schema(project.conceptText, DbType::postgres, project.tables, QString()));
         QVERIFY(schema.sql.contains(u"CREATE TABLE"_s, Qt::CaseInsensitive));
         const PageCodeResult code = Test::await(ai.pageCode(project, page));
         QVERIFY(!code.files.isEmpty());
@@ -82,7 +83,8 @@ private Q_SLOTS:
         QVERIFY(!ideas.suggestions.isEmpty());
         const SeedResult seed = Test::await(ai.seedData(project, {}));
         QVERIFY(!seed.tables.isEmpty());
-        const BuildFixResult fix = Test::await(ai.buildFix(project, files, u"api/src/routes/tasks.js:1 SyntaxError"_s));
+        const BuildFixResult fix
+            = Test::await(ai.buildFix(project, files, u"api/src/routes/tasks.js:1 SyntaxError"_s));
         QVERIFY(!fix.explanation.isEmpty() || fix.unfixable);
 
         QCOMPARE(records.size(), 8);
@@ -126,6 +128,70 @@ private Q_SLOTS:
         const PlanResult plan = Test::await(ai.appPlan(demoProject(dir.path())));
         QVERIFY(!plan.pages.isEmpty());
         QCOMPARE(waits.size(), 2);
+    }
+
+    /// The retry table against what reached the service: each attempt is one request there, and
+    /// the waits, attempts and status of the record follow the service's answers.
+    void eachAttemptIsOneRequest_data()
+    {
+        QTest::addColumn<QByteArray>("queue");
+        QTest::addColumn<QList<int>>("waits");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+
+        const QString closed = u"Could not reach the Velmora AI service (Connection closed)."_s;
+        QTest::newRow("closed, gateway error, answer")
+            << QByteArray(R"([{"drop":"close"},{"status":502}])") << QList { 800, 3000 } << 200 << QString();
+        QTest::newRow("reset, then an answer")
+            << QByteArray(R"([{"drop":"reset"}])") << QList { 800 } << 200 << QString();
+        QTest::newRow("four closed connections")
+            << QByteArray(R"([{"drop":"close","repeat":4}])") << QList { 800, 1600, 2400 } << 0 << closed;
+        QTest::newRow("a gateway error, then closed three times")
+            << QByteArray(R"([{"status":503},{"drop":"close","repeat":3}])") << QList { 1500, 1600, 2400 }
+            << 503 << closed;
+        QTest::newRow("a refused body")
+            << QByteArray(R"([{"status":400,"message":"The body has no concept."}])") << QList<int>() << 400
+            << u"The body has no concept."_s;
+    }
+    void eachAttemptIsOneRequest()
+    {
+        QFETCH(QByteArray, queue);
+        QFETCH(QList<int>, waits);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+
+        const auto posts = [this] { return m_service->log().count(u"POST /v1/ai/schema "_s); };
+        const qsizetype before = posts();
+        m_service->queue(u"schema"_s, parseJson(queue));
+
+        QList<int> waited;
+        QList<AiCallRecord> records;
+        AiClient::Options options;
+        options.baseUrl = m_service->baseAddress();
+        const QString token = m_token;
+        options.token = [token]() -> QCoro::Task<QString> { co_return token; };
+        options.sink = [&records](const AiCallRecord& record) { records << record; };
+        options.delay = [&waited](std::chrono::milliseconds wait) -> QCoro::Task<> {
+            waited << int(wait.count());
+            co_return;
+        };
+        AiClient ai(options);
+        QString message;
+        try {
+            Test::await(ai.schema(u"A task board."_s, DbType::postgres, {}, QString()));
+        } catch (const AiException& e) {
+            message = e.message();
+        }
+
+        QCOMPARE(message, error);
+        QCOMPARE(waited, waits);
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.at(0).attempts, waits.size() + 1);
+        QCOMPARE(records.at(0).status, status);
+        QCOMPARE(records.at(0).ok, error.isEmpty());
+        // What the service saw: one request per attempt, every queued step used and no more.
+        QTRY_COMPARE(posts() - before, waits.size() + 1);
+        QCOMPARE(dumpJson(m_service->queued()), dumpJson(Json::object()));
     }
 
 private:

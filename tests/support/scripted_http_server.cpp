@@ -56,6 +56,13 @@ ScriptedAnswer ScriptedAnswer::dropConnection()
     return answer;
 }
 
+ScriptedAnswer ScriptedAnswer::closeBeforeAnswer()
+{
+    ScriptedAnswer answer;
+    answer.kind = Kind::close;
+    return answer;
+}
+
 ScriptedAnswer ScriptedAnswer::hangUp()
 {
     ScriptedAnswer answer;
@@ -118,10 +125,11 @@ bool ScriptedHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSo
         : m_script.dequeue();
     switch (answer.kind) {
     case ScriptedAnswer::Kind::drop:
-        // Qt sends a request again by itself when its connection closes before any answer, so
-        // the connection is cut in the middle of one.
         socket->write(
             "HTTP/1.1 200 Scripted\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{");
+        socket->disconnectFromHost();
+        break;
+    case ScriptedAnswer::Kind::close:
         socket->disconnectFromHost();
         break;
     case ScriptedAnswer::Kind::hang:

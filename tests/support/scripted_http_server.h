@@ -15,6 +15,7 @@ struct ScriptedAnswer {
     enum class Kind {
         respond, // status and body, after `delay`
         drop, // close the connection in the middle of the answer
+        close, // close the connection before any byte of the answer
         hang, // never answer; the connection stays open
     };
     Kind kind = Kind::respond;
@@ -25,6 +26,7 @@ struct ScriptedAnswer {
 
     static ScriptedAnswer reply(int status, QByteArray body, QByteArray contentType = "application/json");
     static ScriptedAnswer dropConnection();
+    static ScriptedAnswer closeBeforeAnswer();
     static ScriptedAnswer hangUp();
 };
 

@@ -2,6 +2,8 @@
 
 #include "config/built_in_settings.h"
 
+#include <QCoreApplication>
+#include <QIODevice>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,6 +12,9 @@
 #include <QSet>
 #include <QTimer>
 #include <qcoro/qcoronetworkreply.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace Velmora {
 
@@ -30,6 +35,7 @@ TransportFailure failureOf(QNetworkReply::NetworkError error)
     case QNetworkReply::ConnectionRefusedError:
         return TransportFailure::connectionRefused;
     case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ContentReSendError: // closed before the answer; see RequestBody
         return TransportFailure::connectionClosed;
     case QNetworkReply::HostNotFoundError:
         return TransportFailure::hostNotFound;
@@ -42,13 +48,43 @@ TransportFailure failureOf(QNetworkReply::NetworkError error)
     }
 }
 
-/// An error that Qt derives from an HTTP status: the answer itself is complete.
-bool isStatusError(QNetworkReply::NetworkError error)
+/// Whether the exchange broke off before its end: the connection failed, closed or was cancelled.
+/// Qt numbers these network-layer errors below the proxy errors; every error it derives from an
+/// HTTP status lies above them, so no status ever counts as one.
+bool brokeOff(QNetworkReply::NetworkError error)
 {
-    return error == QNetworkReply::NoError
-        || (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+    return error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
 }
+
+/// The body of one request, readable once. When a connection closes before the answer starts,
+/// Qt's HTTP layer rewinds the body and sends the request again on its own, so one call could
+/// reach the service twice or more. A body that cannot be rewound makes it give up instead (with
+/// ContentReSendError), and each attempt of a caller is exactly one request on the wire.
+class RequestBody : public QIODevice {
+public:
+    explicit RequestBody(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    qint64 size() const override { return m_bytes.size(); }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = std::min(maxSize, m_bytes.size() - m_read);
+        std::memcpy(data, m_bytes.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
 
 /// Times the phases of one reply from its progress signals and aborts it when a phase runs
 /// over its limit. A child of the reply, so it goes with it.
@@ -297,8 +333,13 @@ QCoro::Task<ServiceReply> ServiceTransport::Impl::send(std::shared_ptr<Impl> sel
     if (!request.token.isEmpty())
         http.setRawHeader("Authorization", "Bearer " + request.token.toUtf8());
     http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Without Qt's resending (see RequestBody), a kept-alive connection that the service closes
+    // just as a request goes out would fail that request; a fresh connection each time cannot.
+    http.setRawHeader("Connection", "close");
 
-    QNetworkReply* reply = self->manager->sendCustomRequest(http, request.method, request.body);
+    auto* body = new RequestBody(request.body);
+    QNetworkReply* reply = self->manager->sendCustomRequest(http, request.method, body);
+    body->setParent(reply);
     auto* clock = new ReplyClock(reply, self->timeouts, !request.body.isEmpty());
     self->inFlight.insert(reply);
 
@@ -313,14 +354,18 @@ QCoro::Task<ServiceReply> ServiceTransport::Impl::send(std::shared_ptr<Impl> sel
     if (clock->failure() != TransportFailure::none) {
         result.failure = clock->failure();
         result.failureMessage = clock->message();
-    } else if (status.isValid() && isStatusError(error)) {
+    } else if (status.isValid() && !brokeOff(error)) {
+        // Any status is an answer; Qt's errors for 4xx and 5xx statuses only restate it.
         result.status = status.toInt();
         result.body = reply->readAll();
     } else {
         result.failure = failureOf(error);
         if (result.failure == TransportFailure::none)
             result.failure = TransportFailure::network;
-        result.failureMessage = reply->errorString();
+        // Qt's words for a connection closed before the answer, however it noticed.
+        result.failureMessage = result.failure == TransportFailure::connectionClosed
+            ? QCoreApplication::translate("QHttp", "Connection closed")
+            : reply->errorString();
     }
 
     if (result.status == 401 && !request.token.isEmpty() && self->announcesRejectedSession)

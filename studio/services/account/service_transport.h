@@ -98,8 +98,10 @@ Q_SIGNALS:
 
 /// The HTTP side of a Velmora service client (session, AI, deploy): the base address, the
 /// bearer token, JSON bodies and the client's time-outs. Every HTTP status is handed back as
-/// an answer; only the absence of an answer is a failure. One network access manager per
-/// transport, on the UI thread.
+/// an answer; only the absence of an answer is a failure. Each send is exactly one request on
+/// the wire, on a connection of its own: nothing is sent again behind the caller's back, so a
+/// client's retries are all there is. One network access manager per transport, on the UI
+/// thread.
 ///
 /// Requests in flight keep the transport's innards alive, so dropping the transport never
 /// cuts a request short; `cancelAll` does.
