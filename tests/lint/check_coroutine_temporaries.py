@@ -93,14 +93,25 @@ def check(path: Path) -> list:
 
 def main(folders) -> int:
     problems = []
+    for path in source_files(folders):
+        problems += check(path)
+    return report(problems, "lambda(s) with captures inside co_await; name them first (see this script's header)")
+
+
+def source_files(folders):
+    """The C++ sources and headers below the folders, build folders left out."""
     for folder in folders:
         for path in sorted(Path(folder).rglob("*")):
             if path.suffix in (".cpp", ".h") and "build" not in path.parts:
-                problems += check(path)
+                yield path
+
+
+def report(problems, what: str) -> int:
+    """Prints the problems and a closing count; the exit code of the check."""
     for problem in problems:
         print(problem)
     if problems:
-        print(f"\n{len(problems)} lambda(s) with captures inside co_await; name them first (see this script's header).")
+        print(f"\n{len(problems)} {what}.")
     return 1 if problems else 0
 
 

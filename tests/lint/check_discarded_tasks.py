@@ -14,9 +14,8 @@ Usage: check_discarded_tasks.py <folder>...   (exit 1 and a list when something 
 """
 import re
 import sys
-from pathlib import Path
 
-from check_coroutine_temporaries import strip_comments_and_strings
+from check_coroutine_temporaries import report, source_files, strip_comments_and_strings
 
 # `QCoro::Task<...> [Class::]name(`: the names of the functions that return a task.
 TEMPLATE_ARGS = r"<(?:[^<>]|<(?:[^<>]|<[^<>]*>)*>)*>"
@@ -92,7 +91,7 @@ def followed_by_semicolon(text: str, index: int) -> bool:
     return j < len(text) and text[j] == ";"
 
 
-def check(path: Path, text: str, names: set) -> list:
+def check(path, text: str, names: set) -> list:
     found = []
     line_of = lambda i: text.count("\n", 0, i) + 1  # noqa: E731
     if names:
@@ -112,20 +111,13 @@ def check(path: Path, text: str, names: set) -> list:
 
 
 def main(folders) -> int:
-    files = []
-    for folder in folders:
-        for path in sorted(Path(folder).rglob("*")):
-            if path.suffix in (".cpp", ".h") and "build" not in path.parts:
-                files.append((path, strip_comments_and_strings(path.read_text(encoding="utf-8", errors="replace"))))
+    files = [(path, strip_comments_and_strings(path.read_text(encoding="utf-8", errors="replace")))
+             for path in source_files(folders)]
     names = task_names([text for _, text in files])
     problems = []
     for path, text in files:
         problems += check(path, text, names)
-    for problem in problems:
-        print(problem)
-    if problems:
-        print(f"\n{len(problems)} task(s) started and never awaited; await them or hand them to detach().")
-    return 1 if problems else 0
+    return report(problems, "task(s) started and never awaited; await them or hand them to detach()")
 
 
 if __name__ == "__main__":

@@ -167,11 +167,7 @@ public:
         connect(&terminals, &TerminalController::statusChanged, this, &RunLog::record);
         connect(&Toasts::instance(), &Toasts::posted, this,
             [this](Toasts::Kind kind, const QString& title, const QString& text) {
-                const QString name = kind == Toasts::Kind::info ? QStringLiteral("info")
-                    : kind == Toasts::Kind::success             ? QStringLiteral("success")
-                                                                : QStringLiteral("error");
-                entries << QStringLiteral("toast %1: %2").arg(name, title)
-                        + (text.isEmpty() ? QString() : QStringLiteral(" | ") + text);
+                entries << QStringLiteral("toast ") + Test::describeToast(kind, title, text);
             });
     }
 

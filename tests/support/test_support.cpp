@@ -45,4 +45,13 @@ void PoolHold::release()
     m_threads = 0;
 }
 
+QString describeToast(Toasts::Kind kind, const QString& title, const QString& description)
+{
+    const QString name = kind == Toasts::Kind::info ? QStringLiteral("info")
+        : kind == Toasts::Kind::success             ? QStringLiteral("success")
+                                                    : QStringLiteral("error");
+    return name + QStringLiteral(": ") + title
+        + (description.isEmpty() ? QString() : QStringLiteral(" | ") + description);
+}
+
 } // namespace Velmora::Test

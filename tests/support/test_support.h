@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/toasts.h"
+
 #include <QEventLoop>
 #include <QSemaphore>
 #include <QString>
@@ -86,6 +88,10 @@ private:
     std::shared_ptr<QSemaphore> m_semaphore = std::make_shared<QSemaphore>();
     int m_threads = 0;
 };
+
+/// A toast as one line of a recorded log: "info: Saved", "error: Reading the database | Access
+/// denied".
+QString describeToast(Toasts::Kind kind, const QString& title, const QString& description);
 
 } // namespace Velmora::Test
 

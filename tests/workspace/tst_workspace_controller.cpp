@@ -29,7 +29,7 @@ public:
     {
         connect(&Toasts::instance(), &Toasts::posted, this,
             [this](Toasts::Kind kind, const QString& title, const QString& text) {
-                log << enumKey(kind) + u": "_s + title + (text.isEmpty() ? QString() : u" | "_s + text);
+                log << Test::describeToast(kind, title, text);
             });
         connect(&workspace, &WorkspaceController::runChanged, this, &Recorder::recordRun);
     }
@@ -37,12 +37,6 @@ public:
     QStringList log;
 
 private:
-    static QString enumKey(Toasts::Kind kind)
-    {
-        return kind == Toasts::Kind::info   ? u"info"_s
-            : kind == Toasts::Kind::success ? u"success"_s
-                                            : u"error"_s;
-    }
     void recordRun()
     {
         const auto& run = m_workspace.run();
@@ -385,7 +379,8 @@ private Q_SLOTS:
         Test::await(workspace.changeApiPort(8811));
         QCOMPARE(workspace.project().apiPort, 8810);
         QCOMPARE(recorder.log,
-            QStringList { u"error: Changing the API port | This studio cannot rewrite the base app's files."_s });
+            QStringList {
+                u"error: Changing the API port | This studio cannot rewrite the base app's files."_s });
     }
 
     void persistsOneAfterAnother()
