@@ -94,6 +94,10 @@ QComboBox::drop-down { border: none; width: 22px; }
 QComboBox QAbstractItemView { background: $surface; border: 1px solid $borderStrong; selection-background-color: $selected; selection-color: $text; outline: none; }
 
 QCheckBox, QRadioButton { background: transparent; spacing: 8px; }
+QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid $borderStrong; border-radius: 4px; background: $code; }
+QCheckBox::indicator:hover { border-color: $accent; }
+QCheckBox::indicator:checked { background: $accent; border-color: $accent; image: url(:/velmora/icons/checkbox-checked.svg); }
+QCheckBox::indicator:disabled { background: $surface; border-color: $border; }
 
 QScrollArea { background: transparent; border: none; }
 QScrollArea > QWidget > QWidget { background: transparent; }
