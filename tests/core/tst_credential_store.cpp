@@ -25,21 +25,19 @@ private Q_SLOTS:
     void absentStoreKeepsSecretsInMemoryAndSaysSo()
     {
         // No session bus at all: the store must not fail the caller, and must say it is unavailable.
-        const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velmora-test-bus");
+        // CTest runs this case alone with a bus address that leads nowhere.
+        if (!qEnvironmentVariableIsSet("VELMORA_TEST_ABSENT_BUS"))
+            QSKIP("Runs in its own process (credential_store_absent).");
         SystemCredentialStore store(u"Velmora-test"_s);
         QSignalSpy unavailable(&store, &CredentialStore::unavailable);
         Test::await(store.write(u"session_token"_s, u"kept in memory"_s));
         QCOMPARE(Test::await(store.read(u"session_token"_s)), u"kept in memory"_s);
         Test::await(store.remove(u"session_token"_s));
         QCOMPARE(Test::await(store.read(u"session_token"_s)), std::nullopt);
-        if (bus.isEmpty())
-            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        else
-            qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
         QCOMPARE(unavailable.size(), 1);
         QVERIFY(!store.isAvailable());
     }
+
     void systemStoreRoundTrips()
     {
         if (!qEnvironmentVariableIsSet("VELMORA_TEST_SECRET_SERVICE")) {
