@@ -375,6 +375,7 @@ private Q_SLOTS:
         p.scaffolded = true;
         p.apiPort = 8810;
         WorkspaceController workspace(p);
+        workspace.setAppFiles(AppFiles::unavailable());
         Recorder recorder(workspace);
         Test::await(workspace.changeApiPort(8811));
         QCOMPARE(workspace.project().apiPort, 8810);
