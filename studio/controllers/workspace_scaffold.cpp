@@ -12,16 +12,15 @@ namespace Velmora {
 
 namespace {
 
-/// Runs a task to its end and hands back what it threw instead of throwing it, so that two
+/// Runs a task to its end and keeps what it threw in `error` instead of throwing it, so that two
 /// tasks started together can both be waited for.
-QCoro::Task<std::exception_ptr> settle(QCoro::Task<> task)
+QCoro::Task<> settle(QCoro::Task<> task, std::exception_ptr& error)
 {
     try {
         co_await std::move(task);
     } catch (...) {
-        co_return std::current_exception();
+        error = std::current_exception();
     }
-    co_return nullptr;
 }
 
 QCoro::Task<> nothing()
@@ -71,10 +70,12 @@ QCoro::Task<> WorkspaceController::buildApp()
             Action scaffold = [this]() -> QCoro::Task<> { co_await _scaffold(); };
             Action plan = [this]() -> QCoro::Task<> { co_await _plan(false); };
             // Both start at once: the scaffold runs its tools while the AI plans.
-            QCoro::Task<std::exception_ptr> base = settle(baseDue ? _step(RunStep::baseApp, scaffold) : nothing());
-            QCoro::Task<std::exception_ptr> planned = settle(planDue ? _step(RunStep::plan, plan) : nothing());
-            const std::exception_ptr baseError = co_await std::move(base);
-            const std::exception_ptr planError = co_await std::move(planned);
+            std::exception_ptr baseError;
+            std::exception_ptr planError;
+            QCoro::Task<> base = settle(baseDue ? _step(RunStep::baseApp, scaffold) : nothing(), baseError);
+            QCoro::Task<> planned = settle(planDue ? _step(RunStep::plan, plan) : nothing(), planError);
+            co_await std::move(base);
+            co_await std::move(planned);
             if (baseError)
                 std::rethrow_exception(baseError);
             if (planError)
