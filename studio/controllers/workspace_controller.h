@@ -211,6 +211,9 @@ public:
     QCoro::Task<> _scaffold();
     /// Brings an older generated app up to the current scaffold version, under the busy guard.
     QCoro::Task<> _upgradeScaffold();
+    /// After the accounts table or the sign-in options changed: the API's environment file, then
+    /// the sign-in options of the API and the app, when the app is built.
+    QCoro::Task<> _writeAuthFiles();
 
     // Planning and writing pages (workspace_plan.cpp).
     /// Plans the pages from the tables and the description; with `persist` the plan is saved.

@@ -107,6 +107,12 @@ QCoro::Task<> WorkspaceController::buildApp()
     co_await _tracked(QStringLiteral("Building ") + title, steps, build, retry);
 }
 
+QCoro::Task<> WorkspaceController::_writeAuthFiles()
+{
+    if (m_project.scaffolded)
+        co_await m_appFiles->writeAuthFiles(m_project);
+}
+
 QCoro::Task<> WorkspaceController::_upgradeScaffold()
 {
     QPointer<WorkspaceController> self(this);
