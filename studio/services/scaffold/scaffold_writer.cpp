@@ -43,16 +43,24 @@ void unlinkOrFail(const QString& absolute, const QString& path)
 
 ScaffoldWriter::ScaffoldWriter(QString root)
     : m_root(QDir::cleanPath(std::move(root)))
-    , m_canonicalRoot(QFileInfo(m_root).canonicalFilePath())
+{ }
+
+const QString& ScaffoldWriter::canonicalRoot() const
 {
-    if (m_canonicalRoot.isEmpty())
-        m_canonicalRoot = m_root;
+    if (m_canonicalRoot.isEmpty()) {
+        // A project's first files may be what makes its folder.
+        if (!QDir().mkpath(m_root))
+            throw IoException(QStringLiteral("Could not create the folder %1.").arg(m_root).toStdString());
+        m_canonicalRoot = QFileInfo(m_root).canonicalFilePath();
+    }
+    return m_canonicalRoot;
 }
 
 QString ScaffoldWriter::resolve(const QString& path) const
 {
     if (!VelmoraProject::isSafeRelativePath(path))
         refuse(path, QStringLiteral("it is not a path inside the project."));
+    const QString& root = canonicalRoot();
     const QString absolute = m_root + QLatin1Char('/') + path;
     // The deepest folder on the way that exists, links resolved, must lie inside the project;
     // below it nothing exists yet, so nothing can lead elsewhere.
@@ -60,7 +68,7 @@ QString ScaffoldWriter::resolve(const QString& path) const
     while (folder.size() > m_root.size() && !QFileInfo(folder).exists())
         folder = QFileInfo(folder).path();
     const QString canonical = QFileInfo(folder).canonicalFilePath();
-    if (canonical != m_canonicalRoot && !canonical.startsWith(m_canonicalRoot + QLatin1Char('/')))
+    if (canonical != root && !canonical.startsWith(root + QLatin1Char('/')))
         refuse(path, QStringLiteral("it leads out of the project through a link."));
     return absolute;
 }
@@ -79,7 +87,7 @@ std::optional<QByteArray> ScaffoldWriter::read(const QString& path) const
         const QString target = info.canonicalFilePath();
         if (target.isEmpty())
             return std::nullopt;
-        if (!target.startsWith(m_canonicalRoot + QLatin1Char('/')))
+        if (!target.startsWith(canonicalRoot() + QLatin1Char('/')))
             refuse(path, QStringLiteral("it leads out of the project through a link."));
     }
     if (!info.isFile())

@@ -68,13 +68,15 @@ public:
     QString backupNotice() const;
 
 private:
+    /// The project's folder with links resolved, made when it does not exist yet.
+    const QString& canonicalRoot() const;
     void loadRecord();
     /// Copies the file aside when it matches neither its record nor `next` (none: deleted).
     void backUpIfChanged(const QString& path, const QByteArray& current, const QByteArray* next);
     void record(const QString& path, const QByteArray& bytes);
 
     QString m_root;
-    QString m_canonicalRoot;
+    mutable QString m_canonicalRoot;
     bool m_backUps = true;
     bool m_recordLoaded = false;
     bool m_recordChanged = false;
