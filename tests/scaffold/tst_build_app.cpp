@@ -115,6 +115,11 @@ private Q_SLOTS:
     {
         m_stores.emplace();
         QVERIFY(m_dir.emplace().isValid());
+        // VELMORA_KEEP_TEST_DIR=1 keeps what a build wrote, to look at it afterwards.
+        if (qEnvironmentVariableIsSet("VELMORA_KEEP_TEST_DIR")) {
+            m_dir->setAutoRemove(false);
+            qInfo("Writing into %s", qPrintable(m_dir->path()));
+        }
         m_flutterLog = m_dir->filePath(u"flutter.log"_s);
         qputenv("VELMORA_FAKE_FLUTTER_LOG", m_flutterLog.toLocal8Bit());
     }

@@ -5,6 +5,7 @@
 #include "services/scaffold/models_generator.h"
 #include "services/scaffold/router_generator.h"
 #include "services/scaffold/scaffold_service.h"
+#include "services/scaffold/scaffold_text.h"
 #include "services/scaffold/scaffold_writer.h"
 
 #include <QFileInfo>
@@ -14,21 +15,6 @@ namespace Velmora::GeneratedFiles {
 
 namespace {
 constexpr quint32 kDefaultSeed = 0x3F51B5;
-
-QString fill(QString text, const QList<std::pair<QString, QString>>& values)
-{
-    for (const auto& [placeholder, value] : values)
-        text.replace(placeholder, value);
-    return text;
-}
-
-QString trimmedStart(const QString& text)
-{
-    qsizetype start = 0;
-    while (start < text.size() && text.at(start).isSpace())
-        ++start;
-    return text.mid(start);
-}
 } // namespace
 
 void writeRouter(ScaffoldWriter& writer, const VelmoraProject& project)
@@ -93,14 +79,14 @@ void writeBranding(ScaffoldWriter& writer, const VelmoraProject& project)
 
     const QString title = ScaffoldService::title(project);
     const QString assets = asset.isEmpty() ? QString() : QStringLiteral("  assets:\n    - ") + asset + QLatin1Char('\n');
-    QString pubspec = fill(ScaffoldService::templateText(QStringLiteral("app/pubspec.yaml")),
+    QString pubspec = ScaffoldText::fill(ScaffoldService::templateText(QStringLiteral("app/pubspec.yaml")),
         { { QStringLiteral("{{APP_TITLE}}"), QString(title).replace(QLatin1Char('"'), QLatin1Char('\'')) },
             { QStringLiteral("{{APP_VERSION}}"), project.appVersion } });
     pubspec.replace(QStringLiteral("{{ASSETS}}\n"), assets);
-    writer.write(QStringLiteral("app/pubspec.yaml"), trimmedStart(pubspec).toUtf8());
+    writer.write(QStringLiteral("app/pubspec.yaml"), ScaffoldText::withoutLeadingSpace(pubspec).toUtf8());
 
     const quint32 seed = parseHexColor(project.seedColor).value_or(kDefaultSeed);
-    const QString theme = fill(ScaffoldService::templateText(QStringLiteral("app/lib/core/theme.dart")),
+    const QString theme = ScaffoldText::fill(ScaffoldService::templateText(QStringLiteral("app/lib/core/theme.dart")),
         { { QStringLiteral("{{SEED_COLOR}}"),
               QStringLiteral("0xFF") + QStringLiteral("%1").arg(seed, 6, 16, QLatin1Char('0')).toUpper() },
             { QStringLiteral("{{LOGO_ASSET}}"),
@@ -110,8 +96,8 @@ void writeBranding(ScaffoldWriter& writer, const VelmoraProject& project)
             { QStringLiteral("{{THEME_SWITCH}}"), project.themeSwitch ? QStringLiteral("true") : QStringLiteral("false") },
             { QStringLiteral("{{NOTICE_STYLE}}"), enumName(project.noticeStyle) },
             { QStringLiteral("{{PAGE_TRANSITION}}"), enumName(project.transition) } });
-    writer.write(QStringLiteral("app/lib/core/theme.dart"), trimmedStart(theme).toUtf8());
-    writer.write(QStringLiteral("app/lib/core/icons.dart"), trimmedStart(appIconsFile(project.iconSet)).toUtf8());
+    writer.write(QStringLiteral("app/lib/core/theme.dart"), ScaffoldText::withoutLeadingSpace(theme).toUtf8());
+    writer.write(QStringLiteral("app/lib/core/icons.dart"), ScaffoldText::withoutLeadingSpace(appIconsFile(project.iconSet)).toUtf8());
 }
 
 } // namespace Velmora::GeneratedFiles

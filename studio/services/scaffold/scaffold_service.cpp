@@ -7,6 +7,7 @@
 #include "services/scaffold/api_env.h"
 #include "services/scaffold/generated_files.h"
 #include "services/scaffold/scaffold_exception.h"
+#include "services/scaffold/scaffold_text.h"
 #include "services/scaffold/scaffold_writer.h"
 
 #include <QDir>
@@ -60,20 +61,7 @@ const QSet<QString>& reservedWords()
     return words;
 }
 
-QString withoutLeadingSpace(const QString& text)
-{
-    qsizetype start = 0;
-    while (start < text.size() && text.at(start).isSpace())
-        ++start;
-    return text.mid(start);
-}
 
-QString fill(QString text, const QList<std::pair<QString, QString>>& values)
-{
-    for (const auto& [placeholder, value] : values)
-        text.replace(placeholder, value);
-    return text;
-}
 
 QString jsonString(const QString& text)
 {
@@ -103,7 +91,7 @@ QString folderOf(const QString& uiDir)
 
 void writeText(ScaffoldWriter& writer, const QString& path, const QString& text)
 {
-    writer.write(path, withoutLeadingSpace(text).toUtf8());
+    writer.write(path, ScaffoldText::withoutLeadingSpace(text).toUtf8());
 }
 
 void writeTemplate(ScaffoldWriter& writer, const QString& path)
@@ -136,7 +124,7 @@ void writeConfig(ScaffoldWriter& writer, const VelmoraProject& project)
 {
     const QString path = QStringLiteral("app/lib/core/config.dart");
     writeText(writer, path,
-        fill(ScaffoldService::templateText(path),
+        ScaffoldText::fill(ScaffoldService::templateText(path),
             { { QStringLiteral("{{API_PORT}}"), QString::number(project.apiPort == 0 ? 3000 : project.apiPort) } }));
 }
 
@@ -147,7 +135,7 @@ void writeApiFiles(ScaffoldWriter& writer, const VelmoraProject& project)
         ? QStringLiteral("    \"pg\": \"^8.13.1\",\n    \"pg-hstore\": \"^2.3.4\",")
         : QStringLiteral("    \"mysql2\": \"^3.11.5\",");
     writeText(writer, QStringLiteral("api/package.json"),
-        fill(ScaffoldService::templateText(QStringLiteral("api/package.json.in")),
+        ScaffoldText::fill(ScaffoldService::templateText(QStringLiteral("api/package.json.in")),
             { { QStringLiteral("{{APP_SLUG}}"), ScaffoldService::slug(project) },
                 { QStringLiteral("{{DB_DEPENDENCIES}}"), dbDependencies } }));
     writeText(writer, QStringLiteral("api/.gitignore"), ScaffoldService::templateText(QStringLiteral("api/gitignore")));
@@ -225,12 +213,12 @@ QString ScaffoldService::templateText(const QString& name)
 
 QString ScaffoldService::defaultAuthRoutes()
 {
-    return withoutLeadingSpace(templateText(QStringLiteral("api/src/routes/auth.js")));
+    return ScaffoldText::withoutLeadingSpace(templateText(QStringLiteral("api/src/routes/auth.js")));
 }
 
 QString ScaffoldService::defaultAuthScreens()
 {
-    return withoutLeadingSpace(templateText(QStringLiteral("app/lib/features/auth/auth_page.dart")));
+    return ScaffoldText::withoutLeadingSpace(templateText(QStringLiteral("app/lib/features/auth/auth_page.dart")));
 }
 
 QString ScaffoldService::apiAuthOptions(const VelmoraProject& project)
