@@ -25,10 +25,12 @@ function(velmora_add_module name)
     set_property(GLOBAL APPEND PROPERTY VELMORA_MODULES ${name})
 endfunction()
 
-# velmora_add_test(<name> SOURCES ... LIBS ... [ENVIRONMENT ...] [LABELS ...])
-# One QTest executable, registered with CTest. Widget tests run offscreen.
+# velmora_add_test(<name> SOURCES ... LIBS ... [ENVIRONMENT ...] [LABELS ...] [NODE])
+# One QTest executable, registered with CTest. Widget tests run offscreen. NODE: the test runs
+# Node with the tests' packages (tests/support/node-tools), installed by the node_tools fixture in
+# the folder that VELMORA_NODE_TOOLS names.
 function(velmora_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "NODE" "" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
     set(target tst_${name})
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE Qt6::Test velmora_test_support ${ARG_LIBS})
@@ -43,6 +45,10 @@ function(velmora_add_test name)
     if(TARGET velmora-service)
         list(APPEND env VELMORA_SERVICE_BINARY=$<TARGET_FILE:velmora-service>)
         add_dependencies(${target} velmora-service)
+    endif()
+    if(ARG_NODE)
+        list(APPEND env VELMORA_NODE_TOOLS=${VELMORA_NODE_TOOLS_DIR})
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED node_tools)
     endif()
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${ARG_LABELS}")
 endfunction()

@@ -51,7 +51,7 @@ bool syncToDisk(int fd)
 /// Writes, flushes and closes `path`; returns 0 or the errno of the first failure.
 int writeAndSync(const QByteArray& path, QByteArrayView bytes, int flags, mode_t keepMode = 0)
 {
-    const int fd = ::open(path.constData(), flags | O_WRONLY | O_CLOEXEC, 0666);
+    const int fd = ::open(path.constData(), flags | O_WRONLY | O_CLOEXEC, keepMode != 0 ? keepMode : 0666);
     if (fd < 0)
         return errno;
     int error = 0;
@@ -75,7 +75,7 @@ void syncFolder(const QByteArray& folder)
 
 } // namespace
 
-void writeBytesAtomically(const QString& file, QByteArrayView bytes)
+void writeBytesAtomically(const QString& file, QByteArrayView bytes, std::optional<unsigned> mode)
 {
     const QFileInfo info(file);
     const QString folder = info.absolutePath();
@@ -87,7 +87,9 @@ void writeBytesAtomically(const QString& file, QByteArrayView bytes)
 
     // A rewritten file keeps its permissions (an .env file may be readable by its owner only).
     struct stat existing { };
-    const mode_t keepMode = ::stat(target.constData(), &existing) == 0 ? (existing.st_mode & 07777) : 0;
+    const mode_t keepMode = mode ? mode_t(*mode)
+        : ::stat(target.constData(), &existing) == 0 ? (existing.st_mode & 07777)
+                                                     : 0;
 
     if (const int error = writeAndSync(temporary, bytes, O_CREAT | O_TRUNC, keepMode)) {
         ::unlink(temporary.constData());
@@ -96,7 +98,7 @@ void writeBytesAtomically(const QString& file, QByteArrayView bytes)
     if (::rename(temporary.constData(), target.constData()) != 0) {
         // Some file systems refuse the rename (a target on another device, a locked name):
         // copy the finished temporary file over the target instead.
-        const int error = writeAndSync(target, bytes, O_CREAT | O_TRUNC);
+        const int error = writeAndSync(target, bytes, O_CREAT | O_TRUNC, keepMode);
         ::unlink(temporary.constData());
         if (error)
             fail(file, error);

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 namespace Velmora {
@@ -16,8 +17,10 @@ public:
 /// Writes the whole file or nothing: the bytes go to a sibling "<file>.tmp", are flushed to
 /// disk, and the temporary file is renamed onto the target (copied and deleted when the rename
 /// itself fails). Creates missing parent folders. Throws IoException; on failure the old file
-/// is left as it was and no temporary file remains.
-void writeBytesAtomically(const QString& file, QByteArrayView bytes);
+/// is left as it was and no temporary file remains. With `mode` (POSIX permission bits) both the
+/// temporary file and the result get exactly those permissions, from the moment they exist;
+/// without it a rewritten file keeps the permissions it had.
+void writeBytesAtomically(const QString& file, QByteArrayView bytes, std::optional<unsigned> mode = std::nullopt);
 
 /// writeBytesAtomically with the text encoded as UTF-8.
 void writeFileAtomically(const QString& file, const QString& text);

@@ -8,11 +8,16 @@ namespace {
 
 class UnavailableAppFiles final : public AppFiles {
 public:
+    QCoro::Task<> scaffold(VelmoraProject&, Progress) override { co_await cannotWrite(); }
+    QCoro::Task<> writeAuthFiles(const VelmoraProject&) override { co_await cannotWrite(); }
+    QCoro::Task<> writeBranding(const VelmoraProject&) override { co_await cannotWrite(); }
+    QCoro::Task<> resetSignIn(VelmoraProject&) override { co_await cannotWrite(); }
+    bool signInIsDefault(const VelmoraProject&) override { return false; }
     QCoro::Task<> rewriteRouter(const VelmoraProject&) override { co_await cannotWrite(); }
     QCoro::Task<> writeSchemaFiles(const VelmoraProject&) override { co_await cannotWrite(); }
     QCoro::Task<> writeApiEnv(const VelmoraProject&) override { co_await cannotWrite(); }
     QCoro::Task<> writeApiPort(const VelmoraProject&) override { co_await cannotWrite(); }
-    QCoro::Task<> upgrade(VelmoraProject&, std::function<void(const QString&)>) override
+    QCoro::Task<> upgrade(VelmoraProject&, Progress) override
     {
         co_await cannotWrite();
     }

@@ -44,7 +44,7 @@ WorkspaceController::WorkspaceController(
     : QObject(parent)
     , m_project(std::move(project))
     , m_aiLog(m_project.folder)
-    , m_appFiles(AppFiles::unavailable())
+    , m_appFiles(AppFiles::scaffold())
     , m_designOnOpen(designOnOpen)
     , m_seedOnApply(seedOnApply)
 { }
@@ -79,6 +79,7 @@ void WorkspaceController::onClose()
     m_closing = true;
     if (m_ai)
         m_ai->cancel();
+    m_appFiles->stop();
 }
 
 void WorkspaceController::close()
@@ -100,7 +101,7 @@ void WorkspaceController::flowEnded()
 
 void WorkspaceController::setAppFiles(std::unique_ptr<AppFiles> files)
 {
-    m_appFiles = files ? std::move(files) : AppFiles::unavailable();
+    m_appFiles = files ? std::move(files) : AppFiles::scaffold();
 }
 
 AiClient& WorkspaceController::ai()

@@ -203,8 +203,23 @@ public:
     QCoro::Task<std::optional<BuildErrors>> checkForErrors(bool quiet);
 
     // The base app (workspace_scaffold.cpp).
+    /// The one-click build: the base app and the plan (at the same time, each when due), the
+    /// look the plan chose, every planned page, then a quiet check. Shown as a tracked run.
+    QCoro::Task<> buildApp();
+    /// Reserves the API's port when the project has none, then writes the base app for the
+    /// first time, showing each step as the busy label.
+    QCoro::Task<> _scaffold();
     /// Brings an older generated app up to the current scaffold version, under the busy guard.
     QCoro::Task<> _upgradeScaffold();
+    /// After the accounts table or the sign-in options changed: the API's environment file, then
+    /// the sign-in options of the API and the app, when the app is built.
+    QCoro::Task<> _writeAuthFiles();
+
+    // Planning and writing pages (workspace_plan.cpp).
+    /// Plans the pages from the tables and the description; with `persist` the plan is saved.
+    QCoro::Task<> _plan(bool persist);
+    /// Writes every planned page that is not written yet; whether all of them succeeded.
+    QCoro::Task<bool> _generatePages();
 
     // The machinery of long actions.
     using Action = std::function<QCoro::Task<>()>;

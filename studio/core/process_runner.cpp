@@ -12,6 +12,24 @@
 
 namespace Velmora {
 
+void ProcessStopper::stop()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    Q_EMIT stopRequested();
+}
+
+namespace {
+void killRun(QProcess& process, bool ownSession)
+{
+    const qint64 pid = process.processId();
+    if (ownSession && pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+    process.kill();
+}
+} // namespace
+
 QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, ProcessOptions options)
 {
     ProcessResult result;
@@ -26,6 +44,11 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, Pr
             co_return result;
         }
         program = found;
+    }
+    if (options.stopper && options.stopper->isStopped()) {
+        result.stopped = true;
+        result.errorString = QStringLiteral("Stopped before it started.");
+        co_return result;
     }
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -48,6 +71,13 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, Pr
     }
     auto coProcess = qCoro(process);
     result.started = true;
+    if (options.stopper) {
+        QObject::connect(options.stopper.data(), &ProcessStopper::stopRequested, &process,
+            [&process, &result, ownSession = options.newSession] {
+                result.stopped = true;
+                killRun(process, ownSession);
+            });
+    }
     if (!options.input.isEmpty())
         process.write(options.input);
     process.closeWriteChannel();
@@ -55,17 +85,14 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, Pr
     const auto limit = options.timeout.value_or(std::chrono::milliseconds(-1));
     if (!co_await coProcess.waitForFinished(limit)) {
         result.timedOut = true;
-        const qint64 pid = process.processId();
-        if (options.newSession && pid > 0)
-            ::kill(-pid_t(pid), SIGKILL);
-        process.kill();
+        killRun(process, options.newSession);
         co_await coProcess.waitForFinished(std::chrono::seconds(5));
     }
     result.crashed = process.exitStatus() == QProcess::CrashExit;
     result.exitCode = process.exitCode();
     result.standardOutput = process.readAllStandardOutput();
     result.standardError = process.readAllStandardError();
-    if (result.crashed || result.timedOut)
+    if (result.crashed || result.timedOut || result.stopped)
         result.errorString = process.errorString();
     co_return result;
 }

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <qcoro/qcorotask.h>
@@ -11,6 +13,23 @@
 #include <optional>
 
 namespace Velmora {
+
+/// Stops the runs started with it: stop() kills each one still running (with everything it
+/// started, when it runs in a session of its own) and refuses to start more. Its owner keeps it;
+/// the runs only hold a guarded pointer.
+class ProcessStopper : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void stop();
+    bool isStopped() const { return m_stopped; }
+
+Q_SIGNALS:
+    void stopRequested();
+
+private:
+    bool m_stopped = false;
+};
 
 struct ProcessOptions {
     QString workingDirectory;
@@ -25,18 +44,21 @@ struct ProcessOptions {
     /// Started in a session of its own, so it has no controlling terminal and can be killed
     /// with everything it started.
     bool newSession = false;
+    /// Stops the run early; the result then says `stopped`.
+    QPointer<ProcessStopper> stopper;
 };
 
 struct ProcessResult {
     bool started = false;
     bool timedOut = false;
+    bool stopped = false;
     bool crashed = false;
     int exitCode = -1;
     QByteArray standardOutput;
     QByteArray standardError;
     QString errorString;
 
-    bool succeeded() const { return started && !timedOut && !crashed && exitCode == 0; }
+    bool succeeded() const { return started && !timedOut && !stopped && !crashed && exitCode == 0; }
 };
 
 /// Runs a tool non-interactively with the tool environment and collects its output. A bare

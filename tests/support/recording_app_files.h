@@ -10,7 +10,8 @@
 namespace Velmora::Test {
 
 /// Writers of a built app's files that write nothing and record what the workspace asked for:
-/// "rewriteRouter", "writeSchemaFiles", "writeApiEnv", "writeApiPort", "upgrade". `onCall` may
+/// "scaffold", "rewriteRouter", "writeSchemaFiles", "writeApiEnv", "writeApiPort", "writeAuthFiles",
+/// "writeBranding", "upgrade", "resetSignIn", "stop". `onCall` may
 /// hold a call (await a gate), fail it (throw) or write a file of its own.
 ///
 ///     auto files = std::make_shared<Test::AppFilesLog>();
@@ -26,6 +27,13 @@ public:
         : m_log(std::move(log))
     { }
 
+    QCoro::Task<> scaffold(VelmoraProject& project, Progress progress) override
+    {
+        progress(QStringLiteral("Writing the Express API"));
+        co_await record(QStringLiteral("scaffold"), project);
+        project.scaffolded = true;
+        project.scaffoldVersion = 19;
+    }
     QCoro::Task<> rewriteRouter(const VelmoraProject& project) override
     {
         co_await record(QStringLiteral("rewriteRouter"), project);
@@ -42,7 +50,21 @@ public:
     {
         co_await record(QStringLiteral("writeApiPort"), project);
     }
-    QCoro::Task<> upgrade(VelmoraProject& project, std::function<void(const QString&)> progress) override
+    QCoro::Task<> writeAuthFiles(const VelmoraProject& project) override
+    {
+        co_await record(QStringLiteral("writeAuthFiles"), project);
+    }
+    QCoro::Task<> writeBranding(const VelmoraProject& project) override
+    {
+        co_await record(QStringLiteral("writeBranding"), project);
+    }
+    QCoro::Task<> resetSignIn(VelmoraProject& project) override
+    {
+        co_await record(QStringLiteral("resetSignIn"), project);
+    }
+    bool signInIsDefault(const VelmoraProject&) override { return true; }
+    void stop() override { m_log->calls << QStringLiteral("stop"); }
+    QCoro::Task<> upgrade(VelmoraProject& project, Progress progress) override
     {
         progress(QStringLiteral("Updating the Express API"));
         co_await record(QStringLiteral("upgrade"), project);

@@ -8,6 +8,7 @@
 #include "route_names.h"
 #include "scripted_http_server.h"
 #include "services/scaffold/scaffold_exception.h"
+#include "services/terminal/port_allocator.h"
 #include "test_support.h"
 
 #include <QSignalSpy>
@@ -368,6 +369,83 @@ private Q_SLOTS:
         QCOMPARE(workspace.busy(), QString());
     }
 
+    void buildAppNeedsTheAccountsTable()
+    {
+        WorkspaceController workspace(projectIn(m_dir->path()));
+        workspace.showPlan();
+        Recorder recorder(workspace);
+        Test::await(workspace.buildApp());
+        QCOMPARE(workspace.view(), WorkspaceView::schema);
+        QCOMPARE(recorder.log, QStringList { u"info: Choose the table users sign in with first."_s });
+        QVERIFY(!workspace.run());
+    }
+
+    void buildAppBuildsTheBaseAppThenChecks()
+    {
+        VelmoraProject p = projectIn(m_dir->path());
+        p.auth = AuthInfo();
+        WorkspaceController workspace(p);
+        const auto files = std::make_shared<Test::AppFilesLog>();
+        workspace.setAppFiles(std::make_unique<Test::RecordingAppFiles>(files));
+        QStringList busy;
+        connect(&workspace, &WorkspaceController::busyChanged, this, [&] { busy << workspace.busy(); });
+        Recorder recorder(workspace);
+
+        Test::await(workspace.buildApp());
+        QCOMPARE(workspace.view(), WorkspaceView::plan);
+        // A port was reserved before the scaffold ran, which wrote the look again after the plan.
+        QVERIFY(workspace.project().apiPort >= PortAllocator::kApiFirst);
+        QCOMPARE(files->calls, (QStringList { u"scaffold"_s, u"writeBranding"_s, u"rewriteRouter"_s }));
+        QCOMPARE(busy,
+            (QStringList { u"Creating the base app"_s, u"Reserving a port for the API"_s,
+                u"Writing the Express API"_s, QString() }));
+        QCOMPARE(recorder.log.first(),
+            u"run: Building Shop [baseApp=waiting, plan=waiting, pages=waiting, check=waiting]"_s);
+        QVERIFY(recorder.log.contains(u"run: Building Shop [baseApp=done, plan=done, pages=done, check=active]"_s));
+        QCOMPARE(recorder.log.last(), u"run: none"_s);
+        const VelmoraProject saved = Test::await(VelmoraProject::load(m_dir->path()));
+        QVERIFY(saved.scaffolded);
+        QCOMPARE(saved.apiPort, workspace.project().apiPort);
+    }
+
+    void aFailingBaseAppLeavesTheProjectUnbuilt()
+    {
+        VelmoraProject p = projectIn(m_dir->path());
+        p.auth = AuthInfo();
+        p.apiPort = 8810;
+        WorkspaceController workspace(p);
+        const auto files = std::make_shared<Test::AppFilesLog>();
+        files->onCall = [](const QString& call, const VelmoraProject&) -> QCoro::Task<> {
+            if (call == u"scaffold")
+                throw ScaffoldException(u"flutter create failed. Is Flutter on the PATH?"_s, u"out\nerr"_s);
+            co_return;
+        };
+        workspace.setAppFiles(std::make_unique<Test::RecordingAppFiles>(files));
+        Recorder recorder(workspace);
+        Test::await(workspace.buildApp());
+        QVERIFY(!workspace.project().scaffolded);
+        QCOMPARE(files->calls, QStringList { u"scaffold"_s });
+        QVERIFY(recorder.log.contains(u"error: flutter create failed. Is Flutter on the PATH? | out\nerr"_s));
+        QVERIFY2(recorder.log.last().startsWith(
+                     u"run: Building Shop [baseApp=failed, plan=done, pages=waiting, check=waiting] error=flutter create failed."_s),
+            qPrintable(recorder.log.last()));
+        QVERIFY(recorder.log.last().endsWith(u" ended"_s));
+        // Trying again runs the whole build again.
+        files->onCall = {};
+        Test::await(workspace.retryRun());
+        QVERIFY(workspace.project().scaffolded);
+        QVERIFY(!workspace.run());
+    }
+
+    void closingStopsTheScaffoldsCommands()
+    {
+        auto* workspace = new WorkspaceController(projectIn(m_dir->path()));
+        const auto files = std::make_shared<Test::AppFilesLog>();
+        workspace->setAppFiles(std::make_unique<Test::RecordingAppFiles>(files));
+        workspace->close();
+        QCOMPARE(files->calls, QStringList { u"stop"_s });
+    }
+
     void reportsNoPortChangeItsFilesDidNotTake()
     {
         // A built app whose files this workspace cannot rewrite keeps its port, and says so.
@@ -375,6 +453,7 @@ private Q_SLOTS:
         p.scaffolded = true;
         p.apiPort = 8810;
         WorkspaceController workspace(p);
+        workspace.setAppFiles(AppFiles::unavailable());
         Recorder recorder(workspace);
         Test::await(workspace.changeApiPort(8811));
         QCOMPARE(workspace.project().apiPort, 8810);
