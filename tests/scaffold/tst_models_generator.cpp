@@ -297,6 +297,12 @@ private Q_SLOTS:
         QTest::newRow("a primary key elsewhere leaves id a plain column")
             << QStringList { u"code pk"_s, u"id nodefault"_s }
             << u"    id: {\n      type: DataTypes.INTEGER,\n      allowNull: false,\n    },\n"_s << false;
+        QTest::newRow("one auto-increment attribute: the primary key's")
+            << QStringList { u"number ai default"_s, u"id pk ai default"_s }
+            << u"    id: {\n      type: DataTypes.INTEGER,\n      primaryKey: true,\n      autoIncrement: "
+               u"true,\n    },\n"
+               "  }"_s
+            << false;
         QTest::newRow("neither: the implicit id goes")
             << QStringList { u"name"_s, u"ID"_s } << QString() << true;
     }
@@ -309,6 +315,7 @@ private Q_SLOTS:
             = fileText(ModelsGenerator::build({ table(u"log"_s, columns) }), u"api/src/models/Log.js"_s);
         if (!idAttribute.isEmpty())
             QVERIFY2(text.contains(idAttribute), qPrintable(text));
+        QVERIFY2(text.count(u"autoIncrement: true"_s) <= 1, qPrintable(text));
         QCOMPARE(text.contains(u"  model.removeAttribute('id');\n"), dropsImplicitId);
     }
 

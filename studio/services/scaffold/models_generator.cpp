@@ -61,6 +61,22 @@ bool isPrimaryKey(const TableInfo& table, const ColumnInfo& column)
     return column.primaryKey || (!hasPrimaryKey(table) && column.name == QLatin1String("id"));
 }
 
+// Sequelize refuses a model with more than one auto-increment attribute, and a PostgreSQL table
+// may have several serial columns: the primary key's (else the first) is the one that counts.
+const ColumnInfo* autoIncrementColumn(const TableInfo& table)
+{
+    const ColumnInfo* found = nullptr;
+    for (const ColumnInfo& column : table.columns) {
+        if (!column.autoIncrement)
+            continue;
+        if (isPrimaryKey(table, column))
+            return &column;
+        if (!found)
+            found = &column;
+    }
+    return found;
+}
+
 QString attribute(const TableInfo& table, const ColumnInfo& column)
 {
     QString out = QStringLiteral("    %1: {\n      type: %2,\n")
@@ -68,7 +84,7 @@ QString attribute(const TableInfo& table, const ColumnInfo& column)
     const bool primaryKey = isPrimaryKey(table, column);
     if (primaryKey)
         out += QStringLiteral("      primaryKey: true,\n");
-    if (column.autoIncrement)
+    if (&column == autoIncrementColumn(table))
         out += QStringLiteral("      autoIncrement: true,\n");
     // A column whose default could not be read might have one, so it may be left out of inserts.
     if (!primaryKey && !column.nullable && !column.autoIncrement && column.hasDefault == false)
