@@ -2,6 +2,7 @@
 // writes, the record of what was written and the copies of changed files, links, the sign-in
 // reset. The tools (flutter, npm) are exercised in tst_build_app.
 #include "core/dot_env.h"
+#include "core/process_runner.h"
 #include "core/toasts.h"
 #include "services/scaffold/scaffold_service.h"
 #include "services/scaffold/scaffold_writer.h"
@@ -340,6 +341,49 @@ private Q_SLOTS:
             QVERIFY2(QString::fromUtf8(e.what()).startsWith(u"Could not write "_s), e.what());
         }
         QVERIFY(!m_project.scaffolded);
+    }
+
+    void nativeNamesFollowTheTitle()
+    {
+        // The platform files as flutter create (the stand-in) writes them.
+        ProcessOptions options;
+        options.workingDirectory = m_project.folder;
+        const ProcessResult created = Test::await(runProcess(QDir(Test::supportDir()).filePath(u"bin/flutter"_s),
+            { u"create"_s, u"--project-name"_s, u"app"_s, u"--org"_s, u"com.bobshop"_s, u"--platforms"_s,
+                u"android,ios,web,windows,macos,linux"_s, u"app"_s },
+            options));
+        QVERIFY2(created.succeeded(), created.standardError.constData());
+        const auto file = [&](const char* path) { return readText(m_project.resolve(QString::fromLatin1(path))); };
+        const QString cache = m_project.resolve(u"app/build/windows/x64/CMakeCache.txt"_s);
+        writeText(cache, u"BINARY_NAME:STRING=app\n"_s);
+
+        m_project.name = u"Bob Shop"_s;
+        m_project.appName = u"Bob's \"Café\" <&>"_s;
+        ScaffoldService service(m_project);
+        Test::await(service.writeNativeNames());
+        const QString xml = u"Bob's &quot;Café&quot; &lt;&amp;&gt;"_s;
+        QVERIFY(file("app/android/app/src/main/AndroidManifest.xml").contains(u"android:label=\""_s + xml + u'"'));
+        QVERIFY(file("app/ios/Runner/Info.plist").contains(u"<key>CFBundleDisplayName</key>\n\t<string>"_s + xml + u"</string>"_s));
+        QVERIFY(file("app/web/index.html").contains(u"<title>"_s + xml + u"</title>"_s));
+        QVERIFY(file("app/web/index.html").contains(u"name=\"apple-mobile-web-app-title\" content=\""_s + xml + u'"'));
+        const QString manifest = file("app/web/manifest.json");
+        QCOMPARE(QJsonDocument::fromJson(manifest.toUtf8()).object().value(u"short_name"_s).toString(), m_project.appName);
+        QVERIFY(manifest.startsWith(u"{\n    \"name\": "_s) && manifest.endsWith(u"}\n"_s));
+        QVERIFY(file("app/windows/runner/main.cpp").contains(u"window.Create(L\"Bob's Caf <&>\""_s));
+        QVERIFY(file("app/windows/runner/Runner.rc").contains(u"VALUE \"ProductName\", \"Bob's Caf <&>\""_s));
+        QVERIFY(file("app/windows/runner/Runner.rc").contains(u"VALUE \"OriginalFilename\", \"bob-shop.exe\""_s));
+        QVERIFY(file("app/windows/CMakeLists.txt").contains(u"set(BINARY_NAME \"bob-shop\")"_s));
+        QVERIFY(!QFileInfo::exists(cache));
+
+        // Renamed again: the binary name stays, so the build cache does; a manifest that is not
+        // JSON is left alone while the other files follow.
+        writeText(cache, u"BINARY_NAME:STRING=bob-shop\n"_s);
+        writeText(m_project.resolve(u"app/web/manifest.json"_s), u"{ not json"_s);
+        m_project.appName = u"Bob's Bikes"_s;
+        Test::await(service.writeNativeNames());
+        QVERIFY(QFileInfo::exists(cache));
+        QCOMPARE(file("app/web/manifest.json"), u"{ not json"_s);
+        QVERIFY(file("app/web/index.html").contains(u"<title>Bob's Bikes</title>"_s));
     }
 
     void resetSignInAndTheDefaultTest()

@@ -1,5 +1,6 @@
 #include "services/scaffold/generated_files.h"
 
+#include "core/json.h"
 #include "models/enum_traits.h"
 #include "services/scaffold/app_icons.h"
 #include "services/scaffold/models_generator.h"
@@ -8,6 +9,7 @@
 #include "services/scaffold/scaffold_text.h"
 #include "services/scaffold/scaffold_writer.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -15,7 +17,90 @@ namespace Velmora::GeneratedFiles {
 
 namespace {
 constexpr quint32 kDefaultSeed = 0x3F51B5;
+
+/// The text with the first match of `pattern` replaced: its capture 1 (the part kept before the
+/// value) followed by `value` and its capture 2 (the part kept after it). The value is taken as
+/// it is, with no group references.
+QString replaceFirst(const QString& text, const QRegularExpression& pattern, const QString& value)
+{
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return text;
+    return text.left(match.capturedStart()) + match.captured(1) + value + match.captured(2)
+        + text.mid(match.capturedEnd());
+}
+
+QRegularExpression pattern(const char* text)
+{
+    return QRegularExpression(QString::fromLatin1(text));
+}
 } // namespace
+
+QString plainTitle(const QString& title)
+{
+    QString plain;
+    for (const QChar c : title) {
+        if (c.unicode() >= 0x20 && c.unicode() <= 0x7E && c != u'"' && c != u'\\')
+            plain += c;
+    }
+    plain = plain.trimmed();
+    return plain.isEmpty() ? QStringLiteral("App") : plain;
+}
+
+QString xmlTitle(const QString& title)
+{
+    QString xml = title;
+    xml.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+        .replace(QLatin1Char('"'), QStringLiteral("&quot;"))
+        .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+        .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    return xml;
+}
+
+void writeNativeNames(ScaffoldWriter& writer, const VelmoraProject& project)
+{
+    const QString title = ScaffoldService::title(project);
+    const QString xml = xmlTitle(title);
+    const QString plain = plainTitle(title);
+    const QString slug = ScaffoldService::slug(project);
+
+    writer.patch(QStringLiteral("app/android/app/src/main/AndroidManifest.xml"), [&](const QString& text) {
+        return replaceFirst(text, pattern(R"((android:label=")[^"]*("))"), xml);
+    });
+    writer.patch(QStringLiteral("app/ios/Runner/Info.plist"), [&](const QString& text) {
+        return replaceFirst(text, pattern(R"((<key>CFBundleDisplayName</key>)\s*<string>[^<]*(</string>))"),
+            QStringLiteral("\n\t<string>") + xml);
+    });
+    writer.patch(QStringLiteral("app/web/index.html"), [&](const QString& text) {
+        const QString titled = replaceFirst(text, pattern(R"((<title>)[^<]*(</title>))"), xml);
+        return replaceFirst(titled, pattern(R"((<meta\s+name="apple-mobile-web-app-title"\s+content=")[^"]*("))"), xml);
+    });
+    writer.patch(QStringLiteral("app/web/manifest.json"), [&](const QString& text) {
+        Json manifest = Json::parse(text.toStdString(), nullptr, false);
+        if (manifest.is_discarded() || !manifest.is_object())
+            return text; // not ours to repair
+        manifest["name"] = title.toStdString();
+        manifest["short_name"] = title.toStdString();
+        return QString::fromStdString(manifest.dump(4)) + QLatin1Char('\n');
+    });
+    writer.patch(QStringLiteral("app/windows/runner/main.cpp"), [&](const QString& text) {
+        return replaceFirst(text, pattern(R"((window\.Create\(L")[^"]*("))"), plain);
+    });
+    writer.patch(QStringLiteral("app/windows/runner/Runner.rc"), [&](const QString& text) {
+        QString rc = replaceFirst(text, pattern(R"((VALUE "FileDescription",\s*")[^"]*("))"), plain);
+        rc = replaceFirst(rc, pattern(R"((VALUE "ProductName",\s*")[^"]*("))"), plain);
+        return replaceFirst(rc, pattern(R"((VALUE "OriginalFilename",\s*")[^"]*("))"), slug + QStringLiteral(".exe"));
+    });
+    const bool renamed = writer.patch(QStringLiteral("app/windows/CMakeLists.txt"), [&](const QString& text) {
+        return replaceFirst(text, pattern(R"((set\(BINARY_NAME ")[^"]*("\)))"), slug);
+    });
+    // The next Windows build must configure afresh to pick up the new binary name.
+    if (renamed && writer.exists(QStringLiteral("app/build/windows"))) {
+        const QString builds = writer.resolve(QStringLiteral("app/build/windows"));
+        for (const QString& folder : QDir(builds).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            writer.remove(QStringLiteral("app/build/windows/") + folder + QStringLiteral("/CMakeCache.txt"));
+    }
+}
 
 void writeRouter(ScaffoldWriter& writer, const VelmoraProject& project)
 {
@@ -98,6 +183,7 @@ void writeBranding(ScaffoldWriter& writer, const VelmoraProject& project)
             { QStringLiteral("{{PAGE_TRANSITION}}"), enumName(project.transition) } });
     writer.write(QStringLiteral("app/lib/core/theme.dart"), ScaffoldText::withoutLeadingSpace(theme).toUtf8());
     writer.write(QStringLiteral("app/lib/core/icons.dart"), ScaffoldText::withoutLeadingSpace(appIconsFile(project.iconSet)).toUtf8());
+    writeNativeNames(writer, project);
 }
 
 } // namespace Velmora::GeneratedFiles

@@ -17,8 +17,17 @@ void writeRouter(ScaffoldWriter& writer, const VelmoraProject& project);
 void writeApiAccess(ScaffoldWriter& writer, const VelmoraProject& project);
 /// `api/src/models/`: one file per table and the index; every other .js file there is deleted.
 void writeModels(ScaffoldWriter& writer, const VelmoraProject& project);
-/// The logo asset, `app/pubspec.yaml`, `app/lib/core/theme.dart` and `app/lib/core/icons.dart`.
+/// The logo asset, `app/pubspec.yaml`, `app/lib/core/theme.dart` and `app/lib/core/icons.dart`,
+/// then the native names.
 void writeBranding(ScaffoldWriter& writer, const VelmoraProject& project);
+/// The app's name in the Android, iOS, web and Windows projects (each file patched in place when
+/// it exists); a changed Windows binary name clears the Windows build caches.
+void writeNativeNames(ScaffoldWriter& writer, const VelmoraProject& project);
+
+/// The title with only printable ASCII, no double quote or backslash; "App" when nothing is left.
+QString plainTitle(const QString& title);
+/// The title with &, ", < and > written as XML entities.
+QString xmlTitle(const QString& title);
 
 /// `assets/logo.<ext>` for a project whose logo file exists; empty otherwise.
 QString logoAsset(const VelmoraProject& project);

@@ -499,6 +499,11 @@ QCoro::Task<> ScaffoldService::writeBranding()
     co_await files(GeneratedFiles::writeBranding);
 }
 
+QCoro::Task<> ScaffoldService::writeNativeNames()
+{
+    co_await files(GeneratedFiles::writeNativeNames);
+}
+
 QCoro::Task<> ScaffoldService::resetSignIn()
 {
     ensureSignInPage();

@@ -61,8 +61,10 @@ public:
     /// The router, then the access table.
     QCoro::Task<> writeRouter();
     QCoro::Task<> writeApiAccess();
-    /// The package manifest, theme and icons.
+    /// The package manifest, theme and icons, then the native names.
     QCoro::Task<> writeBranding();
+    /// The app's name in the native Android, iOS, web and Windows projects.
+    QCoro::Task<> writeNativeNames();
     /// Puts the sign-in screens and routes back to the default ones.
     QCoro::Task<> resetSignIn();
     /// Whether the sign-in screens and routes are still exactly the default ones.
