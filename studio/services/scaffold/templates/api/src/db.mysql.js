@@ -1,7 +1,11 @@
-// Owned by Velmora. The API's database connection (MySQL): the settings come from api/.env and
-// are rewritten by Velmora when the connection changes in the studio.
-import 'dotenv/config';
+// Owned by Velmora. The API's database connection (MySQL). Its settings come from api/.env,
+// which Velmora rewrites when the connection changes in the studio; the file is read from the
+// API's own folder, whatever folder the API is started from.
+import { fileURLToPath } from 'node:url';
+import dotenv from 'dotenv';
 import { Sequelize } from 'sequelize';
+
+dotenv.config({ path: fileURLToPath(new URL('../.env', import.meta.url)), quiet: true });
 
 const env = process.env;
 

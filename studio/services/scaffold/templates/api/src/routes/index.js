@@ -1,26 +1,41 @@
-// Owned by Velmora. Mounts every page's route file (src/routes/<page id>.js) at /api/<page id>,
-// behind the sign-in and role rules of the access table.
+// Owned by Velmora. Mounts the page route files. Every .js file here is imported at start (a file
+// that fails to load stops the API, as the build check shows); each page's file is mounted at
+// /api/<page id> behind its access rule (access.g.js). The sign-in routes (auth.js) are open. A
+// file without a rule (a page dropped from the plan) is not mounted, so it never turns public.
 import { readdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import path from 'node:path';
 import { Router } from 'express';
 
 import access from '../access.g.js';
 import { requireAuth, requireRole } from '../middleware/auth.js';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
+const here = fileURLToPath(new URL('.', import.meta.url));
 const router = Router();
 
-const pageFiles = readdirSync(here)
+const files = readdirSync(here)
   .filter((name) => name.endsWith('.js') && name !== 'index.js')
   .sort();
 
-for (const name of pageFiles) {
-  const id = name.slice(0, -3);
-  const { default: pageRouter } = await import(`./${name}`);
-  const rule = access[id] ?? { auth: false, roles: [] };
+for (const file of files) {
+  let pageRouter;
+  try {
+    ({ default: pageRouter } = await import(`./${file}`));
+  } catch (err) {
+    console.error(`[routes] ${file} failed to load`);
+    throw err;
+  }
+  const id = file.slice(0, -3);
+  const rule = Object.prototype.hasOwnProperty.call(access, id) ? access[id] : undefined;
+  if (id === 'auth') {
+    router.use('/auth', pageRouter);
+    continue;
+  }
+  if (!rule) {
+    console.warn(`[routes] ${file} has no access rule: not mounted.`);
+    continue;
+  }
   const guards = [];
-  if (rule.roles && rule.roles.length > 0) guards.push(requireRole(...rule.roles));
+  if (rule.roles && rule.roles.length > 0) guards.push(requireAuth, requireRole(rule.roles));
   else if (rule.auth) guards.push(requireAuth);
   router.use(`/${id}`, ...guards, pageRouter);
 }
