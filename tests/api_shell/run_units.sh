@@ -2,8 +2,7 @@
 # Runs the API shell's in-process tests (units/*.test.mjs, node:test) against the scaffold's
 # templates: the templates' src/ is copied into a scratch API package whose node_modules are the
 # tests' Node packages, with the generated files a scaffold would add (sign-in options, access
-# table) in their simplest form. The tests find the copy in API_SRC; tests/support's SMTP
-# receiver lies beside them.
+# table) in their simplest form. The tests find the copy in API_SRC.
 # Usage: run_units.sh SOURCE_ROOT   (VELMORA_NODE_TOOLS names the installed Node packages)
 set -euo pipefail
 
@@ -29,10 +28,12 @@ export const AUTH_OPTIONS = Object.freeze({
 JS
 printf 'export default {};\n' > "$work/src/access.g.js"
 
-# The tests sit inside the package too, so their own imports of the API's packages resolve.
-cp -R "$root/tests/api_shell/units" "$work/units"
-[ -f "$root/tests/support/smtp_receiver.mjs" ] && cp "$root/tests/support/smtp_receiver.mjs" "$work/units/"
+# The tests sit inside the package too, in their own layout, so that their imports of the API's
+# packages and of tests/support resolve.
+mkdir -p "$work/tests/api_shell" "$work/tests/support"
+cp -R "$root/tests/api_shell/units" "$work/tests/api_shell/units"
+cp "$root/tests/support/smtp_receiver.mjs" "$work/tests/support/"
 
 export API_SRC="$work/src"
 cd "$work"
-node --test --test-reporter=spec units/*.test.mjs
+node --test --test-reporter=spec tests/api_shell/units/*.test.mjs
