@@ -25,16 +25,23 @@ function(velmora_add_module name)
     set_property(GLOBAL APPEND PROPERTY VELMORA_MODULES ${name})
 endfunction()
 
-# velmora_add_test(<name> SOURCES ... LIBS ... [ENVIRONMENT ...] [LABELS ...] [NODE])
+# velmora_add_test(<name> SOURCES ... LIBS ... [TARGET <executable>] [ENVIRONMENT ...] [LABELS ...] [NODE])
 # One QTest executable, registered with CTest. Widget tests run offscreen. NODE: the test runs
 # Node with the tests' packages (tests/support/node-tools), installed by the node_tools fixture in
-# the folder that VELMORA_NODE_TOOLS names.
+# the folder that VELMORA_NODE_TOOLS names. TARGET names the executable (default tst_<name>); a
+# second call with the same TARGET registers that executable again under another name and
+# environment, without SOURCES.
 function(velmora_add_test name)
-    cmake_parse_arguments(ARG "NODE" "" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "NODE" "TARGET" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
     set(target tst_${name})
-    add_executable(${target} ${ARG_SOURCES})
-    target_link_libraries(${target} PRIVATE Qt6::Test velmora_test_support ${ARG_LIBS})
-    velmora_target_defaults(${target})
+    if(ARG_TARGET)
+        set(target ${ARG_TARGET})
+    endif()
+    if(NOT TARGET ${target})
+        add_executable(${target} ${ARG_SOURCES})
+        target_link_libraries(${target} PRIVATE Qt6::Test velmora_test_support ${ARG_LIBS})
+        velmora_target_defaults(${target})
+    endif()
     add_test(NAME ${name} COMMAND ${target})
     set(env
         QT_QPA_PLATFORM=offscreen
