@@ -1,7 +1,7 @@
 // Accounts end to end: registering, signing in by each identifier, the signed-in user's own
 // routes, and signing in or resetting a password with a one-time code read from the API's console.
 import assert from 'node:assert/strict';
-import { test } from 'node:test';
+import { after, test } from 'node:test';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
@@ -11,8 +11,22 @@ import { API_DIR, api, apiLog, tokenFor, waitForLog } from './support.mjs';
 
 const models = await import(pathToFileURL(path.join(API_DIR, 'src/models/index.js')).href);
 const Users = models.modelForTable('users');
+after(() => models.sequelize.close());
 
-const register = (fields) => api('/api/auth/register', { json: { password: 'secret1', ...fields } });
+// A hang guard for the flows that wait on the API's console, not a measure of anything.
+const guard = { timeout: 10000 };
+
+const { AUTH_OPTIONS } = await import(pathToFileURL(path.join(API_DIR, 'src/auth/options.g.js')).href);
+let registered = 0;
+/** Registers as the app's form would: every identifier the app registers with, unique ones. */
+function register(fields) {
+  registered += 1;
+  const local = String(fields.email ?? `user${registered}`).trim().split('@')[0].toLowerCase();
+  const extra = {};
+  if (AUTH_OPTIONS.registerWith.includes('username')) extra.username = `${local}_${registered}`;
+  if (AUTH_OPTIONS.registerWith.includes('phone')) extra.phone = `+1555${String(1000000 + registered)}`;
+  return api('/api/auth/register', { json: { password: 'secret1', ...extra, ...fields } });
+}
 const login = (name, password = 'secret1') => api('/api/auth/login', { json: { login: name, password } });
 const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 /** The console's line for a code sent to `to` (no mail or SMS is set up, so it is printed). */
@@ -23,7 +37,7 @@ const nextCode = async (to, use) => (await waitForLog(new RegExp(codeLine(to, us
 
 test('registering gives a session; a taken email is refused under its field; no role from the request', async () => {
   const first = await register({ name: 'Ann', email: ' Ann@Example.com ', role: 'admin' });
-  assert.equal(first.status, 201);
+  assert.equal(first.status, 201, JSON.stringify(first.body));
   assert.ok(first.body.token);
   assert.equal(first.body.user.email, 'ann@example.com');
   assert.equal(first.body.user.role, null);
@@ -38,14 +52,14 @@ test('registering gives a session; a taken email is refused under its field; no 
 
   const missing = await api('/api/auth/register', { json: { email: 'x@y.z' } });
   assert.equal(missing.status, 400);
-  assert.equal(missing.body.errors.name, 'Name is required.');
+  assert.equal(missing.body.errors.name, 'Enter your name.');
   assert.equal(missing.body.errors.password, 'The password must be at least 6 characters.');
 });
 
 test('signing in by email, username or phone; a wrong password says what to check', async () => {
   const { body } = await register({ name: 'Bob', email: 'bob@example.com' });
   const profile = await api('/api/auth/me', { method: 'PATCH', token: body.token, json: { username: 'bobby', phone: '+1 (555) 010-0200' } });
-  assert.equal(profile.status, 200);
+  assert.equal(profile.status, 200, JSON.stringify(profile.body));
   assert.equal(profile.body.user.phone, '+15550100200');
   for (const name of ['bob@example.com', ' BOB@example.com', 'bobby', '+15550100200']) {
     assert.equal((await login(name)).status, 200, name);
@@ -86,7 +100,7 @@ test('the signed-in user: me, profile, password; bad tokens and deleted accounts
   assert.deepEqual([gone.status, gone.body], [404, { message: 'This account no longer exists.' }]);
 });
 
-test('signing in with a one-time code, once a minute, spaces allowed, five wrong tries void it', async () => {
+test('signing in with a one-time code: once a minute, spaces allowed, used once', guard, async () => {
   await register({ name: 'Dan', email: 'dan@example.com' });
   const asked = await api('/api/auth/code', { json: { login: 'dan@example.com' } });
   assert.deepEqual([asked.status, asked.body], [202, { message: 'If an account matches, a code is on its way.' }]);
@@ -107,7 +121,7 @@ test('signing in with a one-time code, once a minute, spaces allowed, five wrong
   assert.deepEqual([reused.status, reused.body.errors], [400, { code: 'That code is wrong or has expired.' }]);
 });
 
-test('five wrong codes void the code', async () => {
+test('five wrong codes void the code', guard, async () => {
   await register({ name: 'Fay', email: 'fay@example.com' });
   await api('/api/auth/code', { json: { login: 'fay@example.com' } });
   const code = await nextCode('fay@example.com', 'sign in');
@@ -120,7 +134,7 @@ test('five wrong codes void the code', async () => {
   assert.equal(voided.status, 400);
 });
 
-test('resetting a forgotten password with a code', async () => {
+test('resetting a forgotten password with a code', guard, async () => {
   await register({ name: 'Eve', email: 'eve@example.com' });
   const asked = await api('/api/auth/forgot', { json: { login: 'eve@example.com' } });
   assert.equal(asked.status, 202);

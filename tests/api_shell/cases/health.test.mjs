@@ -31,3 +31,8 @@ test('a body that is not JSON answers 400, before any route sees it', async () =
   assert.equal(answer.status, 400);
   assert.deepEqual(answer.body, { message: 'The request body is not valid JSON.' });
 });
+
+test('a body over 5 MB answers 413, never 500', async () => {
+  const huge = await api('/api/catalog', { json: { note: 'x'.repeat(6 * 1024 * 1024) } });
+  assert.deepEqual([huge.status, huge.body], [413, { message: 'The request body is too large.' }]);
+});

@@ -62,25 +62,32 @@ export function apiLog() {
 
 /**
  * Resolves with the first match of `pattern` in the API's output, waiting for the output to grow
- * until it appears (a code is printed after its request is answered).
+ * until it appears (a code is printed after its request is answered). Rejects, with the output so
+ * far, after `guardMs`: a hang guard, so that a line that never comes fails the case instead of
+ * keeping its process alive.
  */
-export function waitForLog(pattern) {
+export function waitForLog(pattern, guardMs = 15000) {
   return new Promise((resolve, reject) => {
+    let watcher;
+    let timer;
+    const finish = (settle, value) => {
+      watcher?.close();
+      clearTimeout(timer);
+      settle(value);
+    };
     const check = () => {
       const match = apiLog().match(pattern);
-      if (match) {
-        watcher.close();
-        resolve(match);
-      }
+      if (match) finish(resolve, match);
+      return Boolean(match);
     };
-    const watcher = watch(process.env.API_LOG, () => {
+    if (check()) return;
+    watcher = watch(process.env.API_LOG, () => {
       try {
         check();
       } catch (err) {
-        watcher.close();
-        reject(err);
+        finish(reject, err);
       }
     });
-    check();
+    timer = setTimeout(() => finish(reject, new Error(`${pattern} never appeared in the API's output:\n${apiLog()}`)), guardMs);
   });
 }

@@ -17,7 +17,8 @@ test('a file is stored under a name of its own and served with nosniff', async (
   assert.equal(stored.status, 201, JSON.stringify(stored.body));
   assert.match(stored.body.path, /^\/uploads\/\d+-[0-9a-f]{12}\.txt$/);
   assert.equal(stored.body.url, new URL(stored.body.path, process.env.API_URL).href);
-  assert.deepEqual([stored.body.name, stored.body.size], ['../../Notes.TXT', 5]);
+  // The client's folders never reach the server: only the name is kept.
+  assert.deepEqual([stored.body.name, stored.body.size], ['Notes.TXT', 5]);
   const served = await api(stored.body.path);
   assert.equal(served.text, 'hello');
   assert.equal(served.headers.get('x-content-type-options'), 'nosniff');
