@@ -282,6 +282,22 @@ private Q_SLOTS:
         QVERIFY2(!m_apiOutput.contains(u":%1"_s.arg(m_port)), qPrintable(m_apiOutput));
     }
 
+    void aMissingSigningSecretStopsTheStart()
+    {
+        // Without JWT_SECRET nobody could sign in: the API says so and does not listen.
+        Test::await(m_files->writeApiEnv(m_workspace->project()));
+        const QString envPath = QDir(m_apiDir).filePath(u".env"_s);
+        const QString written = readText(envPath);
+        const auto restore = qScopeGuard([&] { writeText(envPath, written); });
+        QVERIFY(writeText(envPath, withEnvValue(written, u"JWT_SECRET"_s, QString())));
+
+        launchApi();
+        QTRY_VERIFY_WITH_TIMEOUT(m_api->state() == QProcess::NotRunning, kGuardMs);
+        QVERIFY2(m_api->exitStatus() == QProcess::NormalExit && m_api->exitCode() != 0, qPrintable(m_apiOutput));
+        QVERIFY2(m_apiOutput.contains(u"JWT_SECRET is not set in api/.env"_s), qPrintable(m_apiOutput));
+        QVERIFY2(!m_apiOutput.contains(u":%1"_s.arg(m_port)), qPrintable(m_apiOutput));
+    }
+
     void cases_data()
     {
         QTest::addColumn<QString>("file");
