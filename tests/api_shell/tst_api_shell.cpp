@@ -298,6 +298,48 @@ private Q_SLOTS:
         QVERIFY2(!m_apiOutput.contains(u":%1"_s.arg(m_port)), qPrintable(m_apiOutput));
     }
 
+    void flowsThatAreOffAnswer404()
+    {
+        // The app's sign-in options turned off, as the studio writes them.
+        VelmoraProject& project = m_workspace->project();
+        const AuthOptions before = project.authOptions;
+        const auto restore = qScopeGuard([&] {
+            stopApi();
+            project.authOptions = before;
+            Test::await(m_files->writeAuthFiles(project));
+        });
+        project.authOptions.otpLogin = false;
+        project.authOptions.forgotPassword = false;
+        project.authOptions.changePassword = false;
+        Test::await(m_files->writeAuthFiles(project));
+        startApi();
+        if (QTest::currentTestFailed())
+            return;
+
+        const QString probe = uR"(
+import 'dotenv/config';
+import jwt from 'jsonwebtoken';
+const token = jwt.sign({ id: 1 }, process.env.JWT_SECRET, { algorithm: 'HS256' });
+for (const [path, body] of [['/api/auth/code', { login: 'a@b.c' }], ['/api/auth/code/verify', { login: 'a@b.c', code: '123456' }],
+    ['/api/auth/forgot', { login: 'a@b.c' }], ['/api/auth/reset', {}], ['/api/auth/me/password', {}]]) {
+  const answer = await fetch(process.env.API_URL + path, { method: 'POST', body: JSON.stringify(body),
+    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` } });
+  console.log(answer.status, (await answer.json()).message);
+})"_s;
+        ProcessOptions options;
+        options.workingDirectory = m_apiDir;
+        options.environment = { { u"API_URL"_s, u"http://127.0.0.1:%1"_s.arg(m_port) } };
+        const ProcessResult ran = Test::await(
+            runProcess(u"node"_s, { u"--input-type=module"_s, u"-e"_s, probe }, options), std::chrono::milliseconds(kGuardMs));
+        QVERIFY2(ran.succeeded(), ran.standardError.constData());
+        QCOMPARE(QString::fromUtf8(ran.standardOutput).trimmed().split(u'\n'),
+            (QStringList { u"404 Signing in with a code is not turned on for this app."_s,
+                u"404 Signing in with a code is not turned on for this app."_s,
+                u"404 Resetting a password is not turned on for this app."_s,
+                u"404 Resetting a password is not turned on for this app."_s,
+                u"404 Changing the password is not turned on for this app."_s }));
+    }
+
     void cases_data()
     {
         QTest::addColumn<QString>("file");
