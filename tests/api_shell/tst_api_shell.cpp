@@ -82,7 +82,7 @@ QList<std::pair<QString, QString>> envOverrides(const QString& caseText)
 const QString kOrdersRoute = uR"JS(
 import { Router } from 'express';
 
-import { Orders, Op } from '../models/index.js';
+import { Orders, Op, sequelize } from '../models/index.js';
 import { asyncHandler } from '../middleware/async.js';
 import { validate, z, listQuery } from '../middleware/validate.js';
 import { notFound } from '../errors.js';
@@ -111,6 +111,12 @@ router.post('/', validate({
 }), asyncHandler(async (req, res) => {
   const created = await Orders.create(req.body);
   res.status(201).json(created);
+}));
+
+// Straight to the database, past the model: what the database itself refuses.
+router.post('/bare', asyncHandler(async (req, res) => {
+  await sequelize.query('INSERT INTO orders (reference) VALUES (:reference)', { replacements: { reference: String(req.body.reference) } });
+  res.status(201).json({ ok: true });
 }));
 
 router.get('/:id', asyncHandler(async (req, res) => {

@@ -59,3 +59,8 @@ test('an id of the wrong type is answered by the database rule', { skip: API_DB 
   assert.equal(answer.status, 400);
   assert.deepEqual(answer.body, { message: 'A field has a value of the wrong type.' });
 });
+
+test('a value the database requires and nobody sent is named by the database rule', async () => {
+  const answer = await api('/api/orders/bare', { token, json: { reference: 'BARE-1' } });
+  assert.deepEqual([answer.status, answer.body], [400, { message: 'A required field is missing.' }]);
+});
