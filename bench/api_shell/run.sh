@@ -69,22 +69,8 @@ start() { # folder entry port -> pid; waits for the listening line
     done
     echo "$pid"
 }
-startup_ms() { # folder entry -> median start-up in ms
-    local times=()
-    for _ in 1 2 3 4 5 6 7; do
-        local t0 t1 pid
-        port=$((port + 1))
-        t0=$(date +%s%N)
-        pid=$(start "$1" "$2" "$port")
-        t1=$(date +%s%N)
-        kill "$pid"; wait "$pid" 2>/dev/null || true
-        times+=($(( (t1 - t0) / 1000000 )))
-    done
-    printf '%s\n' "${times[@]}" | sort -n | sed -n 4p
-}
-
-gen_start=$(startup_ms "$work/gen/api" src/server.js)
-bare_start=$(startup_ms "$work/bare" server.mjs)
+gen_start=$(node "$here/startup.mjs" "$work/gen/api" src/server.js 18590)
+bare_start=$(node "$here/startup.mjs" "$work/bare" server.mjs 18591)
 
 token=$(cd "$work/bare" && node --input-type=module -e "import jwt from 'jsonwebtoken'; console.log(jwt.sign({ id: 1, email: 'ann@example.com', name: 'Ann', role: null }, '$secret', { algorithm: 'HS256' }))")
 gen_port=$((port + 1)); bare_port=$((port + 2))

@@ -1,7 +1,6 @@
 // Owned by Velmora. Delivers one-time codes: by mail over SMTP when SMTP_HOST is set, by SMS
 // through Twilio when its three keys are set, otherwise on the console (outside production only).
 // Delivery never fails the request that asked for a code: a failure is logged.
-import nodemailer from 'nodemailer';
 import { APP_NAME } from './options.g.js';
 
 const MAIL_KEYS = 'SMTP_HOST (with SMTP_PORT, SMTP_USER, SMTP_PASS and MAIL_FROM as your mail server needs)';
@@ -15,6 +14,8 @@ function codeText(code, purpose) {
 
 async function sendMail(env, to, code, text) {
   const port = Number(env.SMTP_PORT) || 587;
+  // Loaded when a mail is first sent: most starts of the API never send one.
+  const { default: nodemailer } = await import('nodemailer');
   const transport = nodemailer.createTransport({
     host: env.SMTP_HOST,
     port,

@@ -16,28 +16,32 @@ const files = readdirSync(here)
   .filter((name) => name.endsWith('.js') && name !== 'index.js')
   .sort();
 
-for (const file of files) {
-  let pageRouter;
-  try {
-    ({ default: pageRouter } = await import(`./${file}`));
-  } catch (err) {
-    console.error(`[routes] ${file} failed to load`);
-    throw err;
-  }
+// Loaded side by side, mounted in name order.
+const loaded = await Promise.all(
+  files.map((file) =>
+    import(`./${file}`).catch((err) => {
+      console.error(`[routes] ${file} failed to load`);
+      throw err;
+    }),
+  ),
+);
+
+files.forEach((file, index) => {
+  const pageRouter = loaded[index].default;
   const id = file.slice(0, -3);
   const rule = Object.prototype.hasOwnProperty.call(access, id) ? access[id] : undefined;
   if (id === 'auth') {
     router.use('/auth', pageRouter);
-    continue;
+    return;
   }
   if (!rule) {
     console.warn(`[routes] ${file} has no access rule: not mounted.`);
-    continue;
+    return;
   }
   const guards = [];
   if (rule.roles && rule.roles.length > 0) guards.push(requireAuth, requireRole(rule.roles));
   else if (rule.auth) guards.push(requireAuth);
   router.use(`/${id}`, ...guards, pageRouter);
-}
+});
 
 export default router;
