@@ -13,6 +13,7 @@
 //   // api-env: RATE_LIMIT_PER_MINUTE=5
 // which are laid over the .env that the scaffold writes, before its API process starts.
 #include "controllers/workspace_controller.h"
+#include "services/db/database_client.h"
 #include "core/process_runner.h"
 #include "core/secure_random.h"
 #include "core/tool_environment.h"
@@ -199,13 +200,38 @@ private Q_SLOTS:
         }
         qputenv("VELMORA_FAKE_FLUTTER_LOG", m_dir.filePath(u"flutter.log"_s).toLocal8Bit());
 
+        // The API signs in to the database as a user whose password holds "#", spaces and both
+        // kinds of quote: api/.env must carry it to the drivers exactly.
+        DbSettings admin;
+        admin.type = type;
+        admin.host = server.host();
+        admin.port = server.port();
+        admin.user = server.userName();
+        admin.password = server.password();
+        admin.database = type == DbType::postgres ? u"postgres"_s : u"mysql"_s;
+        const QString user = u"shell_"_s + SecureRandom::hex(4);
+        const QString password = u"p#ss w\"rd 'x'"_s;
+        const auto adminClient = DatabaseClient::of(admin);
+        const QString literal = u'\'' + QString(password).replace(u"'"_s, u"''"_s) + u'\'';
+        QStringList grant;
+        if (type == DbType::postgres) {
+            grant << u"CREATE ROLE "_s + user + u" LOGIN CREATEDB PASSWORD "_s + literal;
+        } else {
+            // Both hosts: a fresh server's anonymous user@localhost would otherwise win over user@%.
+            for (const QString& host : { u"localhost"_s, u"%"_s }) {
+                const QString account = u'\'' + user + u"'@'"_s + host + u'\'';
+                grant << u"CREATE USER "_s + account + u" IDENTIFIED BY "_s + literal
+                      << u"GRANT ALL PRIVILEGES ON *.* TO "_s + account;
+            }
+        }
+        const ScriptResult granted = Test::await(adminClient->runStatements(grant), std::chrono::milliseconds(kGuardMs));
+        QVERIFY2(granted.ok(), qPrintable(granted.failure() ? *granted.failure()->error : QString()));
+
         VelmoraProject project = VelmoraProject::create(m_dir.filePath(u"shop"_s));
         project.name = u"Api Shell Shop"_s;
-        project.db.type = type;
-        project.db.host = server.host();
-        project.db.port = server.port();
-        project.db.user = server.userName();
-        project.db.password = server.password();
+        project.db = admin;
+        project.db.user = user;
+        project.db.password = password;
         project.db.database = m_database = u"api_shell_"_s + SecureRandom::hex(4);
         m_workspace = std::make_unique<WorkspaceController>(project);
 

@@ -70,9 +70,11 @@ export function waitForLog(pattern, guardMs = 15000) {
   return new Promise((resolve, reject) => {
     let watcher;
     let timer;
+    let poll;
     const finish = (settle, value) => {
       watcher?.close();
       clearTimeout(timer);
+      clearInterval(poll);
       settle(value);
     };
     const check = () => {
@@ -81,13 +83,18 @@ export function waitForLog(pattern, guardMs = 15000) {
       return Boolean(match);
     };
     if (check()) return;
-    watcher = watch(process.env.API_LOG, () => {
+    const recheck = () => {
       try {
         check();
       } catch (err) {
         finish(reject, err);
       }
-    });
+    };
+    watcher = watch(process.env.API_LOG, recheck);
+    // The line may have come between the first look and the watch; and a watch can miss an
+    // append, so look again now and then too.
+    if (check()) return;
+    poll = setInterval(recheck, 100);
     timer = setTimeout(() => finish(reject, new Error(`${pattern} never appeared in the API's output:\n${apiLog()}`)), guardMs);
   });
 }
