@@ -372,6 +372,22 @@ for (const [path, body] of [['/api/auth/code', { login: 'a@b.c' }], ['/api/auth/
                 u"404 Changing the password is not turned on for this app."_s }));
     }
 
+    void startsFromAnyFolder()
+    {
+        // Its .env (here the only place JWT_SECRET is) and its uploads folder belong to the API's
+        // own folder, whatever folder it is started from.
+        Test::await(m_files->writeApiEnv(m_workspace->project()));
+        QDir(QDir(m_apiDir).filePath(u"uploads"_s)).removeRecursively();
+        const QString elsewhere = m_dir.filePath(u"elsewhere"_s);
+        QVERIFY(QDir().mkpath(elsewhere));
+        startApi(elsewhere);
+        if (QTest::currentTestFailed())
+            return;
+        stopApi();
+        QVERIFY(QFileInfo(QDir(m_apiDir).filePath(u"uploads"_s)).isDir());
+        QVERIFY(!QFileInfo::exists(QDir(elsewhere).filePath(u"uploads"_s)));
+    }
+
     void cases_data()
     {
         QTest::addColumn<QString>("file");
@@ -418,7 +434,8 @@ for (const [path, body] of [['/api/auth/code', { login: 'a@b.c' }], ['/api/auth/
 
 private:
     /// Starts `node src/server.js` on a free port, its output going to m_apiOutput and API_LOG.
-    void launchApi()
+    /// Starts `node src/server.js`; from another folder than the API's when `from` is given.
+    void launchApi(const QString& from = {})
     {
         stopApi();
         m_port = freeLoopbackPort();
@@ -431,7 +448,7 @@ private:
         QVERIFY(m_logFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
 
         m_api = std::make_unique<QProcess>();
-        m_api->setWorkingDirectory(m_apiDir);
+        m_api->setWorkingDirectory(from.isEmpty() ? m_apiDir : from);
         m_api->setProcessChannelMode(QProcess::MergedChannels);
         QProcessEnvironment environment = ToolEnvironment::environment();
         environment.insert(u"PORT"_s, QString::number(m_port));
@@ -442,14 +459,14 @@ private:
             m_logFile.write(chunk);
             m_logFile.flush();
         });
-        m_api->start(u"node"_s, { u"src/server.js"_s });
+        m_api->start(u"node"_s, { QDir(m_apiDir).filePath(u"src/server.js"_s) });
         QVERIFY2(m_api->waitForStarted(kGuardMs), qPrintable(m_api->errorString()));
     }
 
     /// launchApi, then waits for the line that names its address.
-    void startApi()
+    void startApi(const QString& from = {})
     {
-        launchApi();
+        launchApi(from);
         if (QTest::currentTestFailed())
             return;
         const QString address = u":%1"_s.arg(m_port);
