@@ -164,7 +164,7 @@ void writeBranding(ScaffoldWriter& writer, const VelmoraProject& project)
 
     const QString title = ScaffoldService::title(project);
     const QString assets = asset.isEmpty() ? QString() : QStringLiteral("  assets:\n    - ") + asset + QLatin1Char('\n');
-    QString pubspec = ScaffoldText::fill(ScaffoldService::templateText(QStringLiteral("app/pubspec.yaml")),
+    QString pubspec = ScaffoldText::fill(ScaffoldService::templateText(QStringLiteral("app/package_manifest.yaml")),
         { { QStringLiteral("{{APP_TITLE}}"), QString(title).replace(QLatin1Char('"'), QLatin1Char('\'')) },
             { QStringLiteral("{{APP_VERSION}}"), project.appVersion } });
     pubspec.replace(QStringLiteral("{{ASSETS}}\n"), assets);
