@@ -13,10 +13,10 @@
 //   // api-env: RATE_LIMIT_PER_MINUTE=5
 // which are laid over the .env that the scaffold writes, before its API process starts.
 #include "controllers/workspace_controller.h"
-#include "services/db/database_client.h"
 #include "core/process_runner.h"
 #include "core/secure_random.h"
 #include "core/tool_environment.h"
+#include "services/db/database_client.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -33,20 +33,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using Test::readText;
+using Test::writeText;
+
 constexpr int kGuardMs = 300000; // a hang guard on a busy machine, not a measure
-
-QString readText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-bool writeText(const QString& path, const QString& text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
-}
 
 int freeLoopbackPort()
 {
@@ -57,7 +47,8 @@ int freeLoopbackPort()
 /// The text of an environment file with `key` set to `value`: its line replaced, or appended.
 QString withEnvValue(QString text, const QString& key, const QString& value)
 {
-    const QRegularExpression line(u"^%1=.*$"_s.arg(QRegularExpression::escape(key)), QRegularExpression::MultilineOption);
+    const QRegularExpression line(
+        u"^%1=.*$"_s.arg(QRegularExpression::escape(key)), QRegularExpression::MultilineOption);
     const QString wanted = key + u'=' + value;
     if (text.contains(line))
         return text.replace(line, wanted);
@@ -69,8 +60,8 @@ QString withEnvValue(QString text, const QString& key, const QString& value)
 /// The `// api-env: KEY=VALUE` header lines of a case file.
 QList<std::pair<QString, QString>> envOverrides(const QString& caseText)
 {
-    static const QRegularExpression directive(u"^//\\s*api-env:\\s*([A-Za-z_][A-Za-z0-9_]*)=(.*)$"_s,
-        QRegularExpression::MultilineOption);
+    static const QRegularExpression directive(
+        u"^//\\s*api-env:\\s*([A-Za-z_][A-Za-z0-9_]*)=(.*)$"_s, QRegularExpression::MultilineOption);
     QList<std::pair<QString, QString>> found;
     for (auto it = directive.globalMatch(caseText); it.hasNext();) {
         const auto match = it.next();
@@ -224,7 +215,8 @@ private Q_SLOTS:
                       << u"GRANT ALL PRIVILEGES ON *.* TO "_s + account;
             }
         }
-        const ScriptResult granted = Test::await(adminClient->runStatements(grant), std::chrono::milliseconds(kGuardMs));
+        const ScriptResult granted
+            = Test::await(adminClient->runStatements(grant), std::chrono::milliseconds(kGuardMs));
         QVERIFY2(granted.ok(), qPrintable(granted.failure() ? *granted.failure()->error : QString()));
 
         VelmoraProject project = VelmoraProject::create(m_dir.filePath(u"shop"_s));
@@ -237,14 +229,18 @@ private Q_SLOTS:
 
         // Reading creates the database; then the fixture schema, read again.
         Test::await(m_workspace->reloadSchema(), std::chrono::milliseconds(kGuardMs));
-        const QString serial = type == DbType::mysql ? u"INT AUTO_INCREMENT PRIMARY KEY"_s : u"SERIAL PRIMARY KEY"_s;
+        const QString serial
+            = type == DbType::mysql ? u"INT AUTO_INCREMENT PRIMARY KEY"_s : u"SERIAL PRIMARY KEY"_s;
         const ScriptResult created = Test::await(m_workspace->db()->runStatements({
-            u"CREATE TABLE users (id %1, email VARCHAR(200) NOT NULL UNIQUE, password_hash VARCHAR(100) NOT NULL, "
+            u"CREATE TABLE users (id %1, email VARCHAR(200) NOT NULL UNIQUE, password_hash VARCHAR(100) NOT "
+            u"NULL, "
             "name VARCHAR(100), username VARCHAR(50) UNIQUE, phone VARCHAR(32), photo VARCHAR(255), role VARCHAR(20))"_s
                 .arg(serial),
-            u"CREATE TABLE customers (id %1, name VARCHAR(100) NOT NULL, email VARCHAR(200) UNIQUE)"_s.arg(serial),
+            u"CREATE TABLE customers (id %1, name VARCHAR(100) NOT NULL, email VARCHAR(200) UNIQUE)"_s.arg(
+                serial),
             u"CREATE TABLE orders (id %1, customer_id INT NOT NULL, reference VARCHAR(20) NOT NULL UNIQUE, "
-            "total DECIMAL(10,2), note VARCHAR(10), FOREIGN KEY (customer_id) REFERENCES customers(id))"_s.arg(serial),
+            "total DECIMAL(10,2), note VARCHAR(10), FOREIGN KEY (customer_id) REFERENCES customers(id))"_s
+                .arg(serial),
             u"INSERT INTO customers (name, email) VALUES ('Ada Shop', 'ada@example.com')"_s,
         }));
         QVERIFY2(created.ok(), qPrintable(created.failure() ? *created.failure()->error : QString()));
@@ -263,10 +259,11 @@ private Q_SLOTS:
         read.authOptions.otpLogin = true;
         read.authOptions.changePassword = true;
         read.roles = QStringList { u"admin"_s, u"customer"_s };
-        read.pages = { page(u"orders"_s, true), page(u"admin_area"_s, true, { u"admin"_s }), page(u"catalog"_s, false) };
+        read.pages = { page(u"orders"_s, true), page(u"admin_area"_s, true, { u"admin"_s }),
+            page(u"catalog"_s, false) };
 
         m_files = AppFiles::scaffold();
-        Test::await(m_files->scaffold(read, [](const QString&) { }), std::chrono::milliseconds(kGuardMs));
+        Test::await(m_files->scaffold(read, [](const QString&) {}), std::chrono::milliseconds(kGuardMs));
         QVERIFY(QFileInfo::exists(read.resolve(u"api/node_modules/express/package.json"_s)));
         m_apiDir = read.apiDir();
         QVERIFY(readText(read.resolve(u"api/src/access.g.js"_s)).contains(u"\"admin_area\""_s));
@@ -293,7 +290,8 @@ private Q_SLOTS:
             return;
         VelmoraProject& project = m_workspace->project();
         project.db.database = project.db.type == DbType::mysql ? u"mysql"_s : u"postgres"_s;
-        Test::await(m_workspace->db()->runStatements({ u"DROP DATABASE %1"_s.arg(m_workspace->db()->quote(m_database)) }));
+        Test::await(m_workspace->db()->runStatements(
+            { u"DROP DATABASE %1"_s.arg(m_workspace->db()->quote(m_database)) }));
         m_workspace.reset();
         m_stores.reset();
     }
@@ -309,7 +307,8 @@ private Q_SLOTS:
 
         launchApi();
         QTRY_VERIFY_WITH_TIMEOUT(m_api->state() == QProcess::NotRunning, kGuardMs);
-        QVERIFY2(m_api->exitStatus() == QProcess::NormalExit && m_api->exitCode() != 0, qPrintable(m_apiOutput));
+        QVERIFY2(
+            m_api->exitStatus() == QProcess::NormalExit && m_api->exitCode() != 0, qPrintable(m_apiOutput));
         QVERIFY2(m_apiOutput.contains(u"[routes] broken.js failed to load"_s), qPrintable(m_apiOutput));
         QVERIFY2(!m_apiOutput.contains(u":%1"_s.arg(m_port)), qPrintable(m_apiOutput));
     }
@@ -325,7 +324,8 @@ private Q_SLOTS:
 
         launchApi();
         QTRY_VERIFY_WITH_TIMEOUT(m_api->state() == QProcess::NotRunning, kGuardMs);
-        QVERIFY2(m_api->exitStatus() == QProcess::NormalExit && m_api->exitCode() != 0, qPrintable(m_apiOutput));
+        QVERIFY2(
+            m_api->exitStatus() == QProcess::NormalExit && m_api->exitCode() != 0, qPrintable(m_apiOutput));
         QVERIFY2(m_apiOutput.contains(u"JWT_SECRET is not set in api/.env"_s), qPrintable(m_apiOutput));
         QVERIFY2(!m_apiOutput.contains(u":%1"_s.arg(m_port)), qPrintable(m_apiOutput));
     }
@@ -361,8 +361,9 @@ for (const [path, body] of [['/api/auth/code', { login: 'a@b.c' }], ['/api/auth/
         ProcessOptions options;
         options.workingDirectory = m_apiDir;
         options.environment = { { u"API_URL"_s, u"http://127.0.0.1:%1"_s.arg(m_port) } };
-        const ProcessResult ran = Test::await(
-            runProcess(u"node"_s, { u"--input-type=module"_s, u"-e"_s, probe }, options), std::chrono::milliseconds(kGuardMs));
+        const ProcessResult ran
+            = Test::await(runProcess(u"node"_s, { u"--input-type=module"_s, u"-e"_s, probe }, options),
+                std::chrono::milliseconds(kGuardMs));
         QVERIFY2(ran.succeeded(), ran.standardError.constData());
         QCOMPARE(QString::fromUtf8(ran.standardOutput).trimmed().split(u'\n'),
             (QStringList { u"404 Signing in with a code is not turned on for this app."_s,
@@ -391,7 +392,8 @@ for (const [path, body] of [['/api/auth/code', { login: 'a@b.c' }], ['/api/auth/
     void cases_data()
     {
         QTest::addColumn<QString>("file");
-        const QStringList files = QDir(QStringLiteral(VELMORA_API_SHELL_CASES)).entryList({ u"*.test.mjs"_s }, QDir::Files);
+        const QStringList files
+            = QDir(QStringLiteral(VELMORA_API_SHELL_CASES)).entryList({ u"*.test.mjs"_s }, QDir::Files);
         QVERIFY(!files.isEmpty());
         for (const QString& file : files)
             QTest::newRow(qPrintable(file)) << file;
@@ -421,15 +423,17 @@ for (const [path, body] of [['/api/auth/code', { login: 'a@b.c' }], ['/api/auth/
             { u"API_DB"_s, m_dbName },
             { u"API_LOG"_s, m_apiLog },
         };
-        const ProcessResult ran = Test::await(
-            runProcess(u"node"_s, { u"--test"_s, u"--test-reporter=spec"_s, u"test-cases/"_s + file }, options),
-            std::chrono::milliseconds(kGuardMs));
+        const ProcessResult ran
+            = Test::await(runProcess(u"node"_s,
+                              { u"--test"_s, u"--test-reporter=spec"_s, u"test-cases/"_s + file }, options),
+                std::chrono::milliseconds(kGuardMs));
         if (!ran.succeeded()) {
             qInfo().noquote() << u"node --test %1:\n"_s.arg(file) << QString::fromUtf8(ran.standardOutput)
-                    << QString::fromUtf8(ran.standardError) << ran.errorString;
+                              << QString::fromUtf8(ran.standardError) << ran.errorString;
             qInfo().noquote() << u"The API's output:\n"_s << m_apiOutput;
         }
-        QVERIFY2(ran.succeeded(), qPrintable(u"%1 failed under node --test (its output is above)."_s.arg(file)));
+        QVERIFY2(
+            ran.succeeded(), qPrintable(u"%1 failed under node --test (its output is above)."_s.arg(file)));
     }
 
 private:
@@ -470,7 +474,8 @@ private:
         if (QTest::currentTestFailed())
             return;
         const QString address = u":%1"_s.arg(m_port);
-        QTRY_VERIFY_WITH_TIMEOUT(m_apiOutput.contains(address) || m_api->state() == QProcess::NotRunning, kGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_apiOutput.contains(address) || m_api->state() == QProcess::NotRunning, kGuardMs);
         QVERIFY2(m_api->state() == QProcess::Running, qPrintable(u"The API stopped:\n"_s + m_apiOutput));
     }
 

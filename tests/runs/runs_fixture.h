@@ -69,15 +69,6 @@ struct RunsBed {
     RunsBed& operator=(const RunsBed&) = delete;
 };
 
-inline void writeText(const QString& path, const QString& text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(text.toUtf8());
-}
-
 /// A scaffolded project "Shop" in `folder`: a Flutter app folder (pubspec.yaml) and an Express-
 /// like API whose "dev" script runs node. The API reads its port from api/.env, listens on the
 /// loopback address and prints a coloured line; its one dependency is a local package, so

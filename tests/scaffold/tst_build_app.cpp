@@ -14,11 +14,11 @@
 #include "test_support.h"
 
 #include <QDir>
-#include <QScopeGuard>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,21 +28,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using Test::readText;
+using Test::writeText;
+
 constexpr int kGuardMs = 300000; // a hang guard on a busy machine, not a measure
-
-QString readText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-void writeText(const QString& path, const QString& text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.toUtf8());
-}
 
 QStringList filesUnder(const QString& folder, const QString& suffix)
 {
@@ -66,7 +55,8 @@ ProcessResult run(const QString& program, const QStringList& arguments, const QS
 
 QString described(const ProcessResult& result)
 {
-    return result.errorString + QString::fromUtf8(result.standardOutput) + QString::fromUtf8(result.standardError);
+    return result.errorString + QString::fromUtf8(result.standardOutput)
+        + QString::fromUtf8(result.standardError);
 }
 
 DbSettings settingsFor(const QUrl& server, DbType type, const QString& database)
@@ -150,11 +140,13 @@ private Q_SLOTS:
         // A password the environment file must quote is the test server's own where it has one.
         WorkspaceController workspace(project);
         Test::await(workspace.reloadSchema());
-        const QString serial = type == DbType::mysql ? u"INT AUTO_INCREMENT PRIMARY KEY"_s : u"SERIAL PRIMARY KEY"_s;
+        const QString serial
+            = type == DbType::mysql ? u"INT AUTO_INCREMENT PRIMARY KEY"_s : u"SERIAL PRIMARY KEY"_s;
         const ScriptResult created = Test::await(workspace.db()->runStatements(
             { u"CREATE TABLE users (id %1, email VARCHAR(200) NOT NULL, password_hash VARCHAR(100) NOT NULL, name VARCHAR(100))"_s
                     .arg(serial),
-                u"CREATE TABLE orders (id %1, user_id INT NOT NULL REFERENCES users(id), total DECIMAL(10, 2))"_s.arg(serial) }));
+                u"CREATE TABLE orders (id %1, user_id INT NOT NULL REFERENCES users(id), total DECIMAL(10, 2))"_s
+                    .arg(serial) }));
         QVERIFY(created.ok());
         Test::await(workspace.reloadSchema());
         QVERIFY(workspace.project().auth.has_value());
@@ -163,7 +155,10 @@ private Q_SLOTS:
         connect(&workspace, &WorkspaceController::busyChanged, this, [&] { busy << workspace.busy(); });
         QSignalSpy toasts(&Toasts::instance(), &Toasts::posted);
         Test::await(workspace.buildApp());
-        QVERIFY2(toasts.isEmpty(), toasts.isEmpty() ? "" : qPrintable(toasts.first().at(1).toString() + u" | "_s + toasts.first().at(2).toString()));
+        QVERIFY2(toasts.isEmpty(),
+            toasts.isEmpty()
+                ? ""
+                : qPrintable(toasts.first().at(1).toString() + u" | "_s + toasts.first().at(2).toString()));
         QVERIFY(!workspace.run());
         QVERIFY(workspace.project().scaffolded);
         QCOMPARE(workspace.project().scaffoldVersion, 19);
@@ -172,7 +167,8 @@ private Q_SLOTS:
 
         // The stand-in got exactly what the real tool needs; its sample test is gone.
         QCOMPARE(flutterCalls(m_flutterLog),
-            (QStringList { u"create --project-name app --org com.bobsshop --platforms android,ios,web,windows,macos,linux app"_s,
+            (QStringList {
+                u"create --project-name app --org com.bobsshop --platforms android,ios,web,windows,macos,linux app"_s,
                 u"pub get"_s }));
         const VelmoraProject& built = workspace.project();
         QVERIFY(!QFileInfo::exists(built.resolve(u"app/test/widget_test.dart"_s)));
@@ -181,7 +177,8 @@ private Q_SLOTS:
         // Every Dart file parses.
         const QStringList dart = filesUnder(built.resolve(u"app/lib"_s), u".dart"_s);
         QVERIFY(dart.size() >= 15);
-        const ProcessResult parsed = run(u"node"_s, QStringList { QDir(Test::supportDir()).filePath(u"dart_parse.mjs"_s) } + dart);
+        const ProcessResult parsed
+            = run(u"node"_s, QStringList { QDir(Test::supportDir()).filePath(u"dart_parse.mjs"_s) } + dart);
         QVERIFY2(parsed.succeeded(), qPrintable(described(parsed)));
 
         // Every JavaScript file passes node --check.
@@ -191,15 +188,19 @@ private Q_SLOTS:
         }
 
         // The models answer on the database, reached through the written environment file.
-        const QString probe = u"const m = await import('./src/models/index.js');"
-                              u"for (const table of ['users', 'orders']) await m.modelForTable(table).findAll({ limit: 1 });"
-                              u"await m.sequelize.close(); console.log('ok');"_s;
-        const ProcessResult answered = run(u"node"_s, { u"--input-type=module"_s, u"-e"_s, probe }, built.apiDir());
-        QVERIFY2(answered.succeeded() && answered.standardOutput.trimmed() == "ok", qPrintable(described(answered)));
+        const QString probe
+            = u"const m = await import('./src/models/index.js');"
+              u"for (const table of ['users', 'orders']) await m.modelForTable(table).findAll({ limit: 1 });"
+              u"await m.sequelize.close(); console.log('ok');"_s;
+        const ProcessResult answered
+            = run(u"node"_s, { u"--input-type=module"_s, u"-e"_s, probe }, built.apiDir());
+        QVERIFY2(answered.succeeded() && answered.standardOutput.trimmed() == "ok",
+            qPrintable(described(answered)));
 
         Test::await(workspace.db()->runStatements({ u"DROP TABLE orders"_s, u"DROP TABLE users"_s }));
         workspace.project().db.database = type == DbType::mysql ? u"mysql"_s : u"postgres"_s;
-        Test::await(workspace.db()->runStatements({ u"DROP DATABASE %1"_s.arg(workspace.db()->quote(database)) }));
+        Test::await(
+            workspace.db()->runStatements({ u"DROP DATABASE %1"_s.arg(workspace.db()->quote(database)) }));
     }
 
     void upgradesAnOlderBaseAppWhenItOpens()
@@ -212,7 +213,7 @@ private Q_SLOTS:
         {
             WorkspaceController first(project);
             QSignalSpy toasts(&Toasts::instance(), &Toasts::posted);
-            Test::await(first.appFiles().scaffold(first.project(), [](const QString&) { }));
+            Test::await(first.appFiles().scaffold(first.project(), [](const QString&) {}));
             QVERIFY2(toasts.isEmpty(), toasts.isEmpty() ? "" : qPrintable(toasts.first().at(2).toString()));
             project = first.project();
         }
@@ -227,21 +228,28 @@ private Q_SLOTS:
         WorkspaceController workspace(project);
         QStringList said;
         connect(&Toasts::instance(), &Toasts::posted, this,
-            [&](Toasts::Kind kind, const QString& title, const QString& text) { said << Test::describeToast(kind, title, text); });
+            [&](Toasts::Kind kind, const QString& title, const QString& text) {
+                said << Test::describeToast(kind, title, text);
+            });
         workspace.onReady();
-        QTRY_VERIFY_WITH_TIMEOUT(said.contains(u"success: The base app was updated. Sign-in is now in the Explorer, ready to change."_s), kGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            said.contains(
+                u"success: The base app was updated. Sign-in is now in the Explorer, ready to change."_s),
+            kGuardMs);
 
         QCOMPARE(workspace.project().scaffoldVersion, 19);
         QCOMPARE(flutterCalls(m_flutterLog), QStringList { u"pub get"_s });
         QVERIFY(!QFileInfo::exists(project.resolve(u"api/src/auth/router.js"_s)));
         QCOMPARE(readText(widgets), shipped);
         // The user's version was kept, and the toast named it.
-        const QStringList backups = QDir(project.resolve(u".velmora/backups"_s)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList backups
+            = QDir(project.resolve(u".velmora/backups"_s)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(backups.size(), 1);
         const QString folder = u".velmora/backups/"_s + backups.front();
-        QVERIFY(readText(project.resolve(folder + u"/app/lib/core/widgets.dart"_s)).endsWith(u"// my own tweak\n"_s));
+        QVERIFY(readText(project.resolve(folder + u"/app/lib/core/widgets.dart"_s))
+                    .endsWith(u"// my own tweak\n"_s));
         QVERIFY2(said.contains(u"info: Kept a copy of 2 files you changed in %1 before replacing them: "
-                                "api/src/auth/router.js, app/lib/core/widgets.dart."_s.arg(folder)),
+                               "api/src/auth/router.js, app/lib/core/widgets.dart."_s.arg(folder)),
             qPrintable(said.join(u'\n')));
         const VelmoraProject saved = Test::await(VelmoraProject::load(project.folder));
         QCOMPARE(saved.scaffoldVersion, 19);
@@ -268,7 +276,8 @@ private Q_SLOTS:
             "# a comment line\n"_s);
         Test::await(workspaceFiles().writeApiEnv(project));
 
-        const ProcessResult read = run(u"node"_s, { QDir(Test::supportDir()).filePath(u"dotenv_read.mjs"_s), env });
+        const ProcessResult read
+            = run(u"node"_s, { QDir(Test::supportDir()).filePath(u"dotenv_read.mjs"_s), env });
         QVERIFY2(read.succeeded(), qPrintable(described(read)));
         const QJsonObject api = QJsonDocument::fromJson(read.standardOutput).object();
         QCOMPARE(api.value(u"DB_HOST"_s).toString(), project.db.host);
@@ -299,7 +308,8 @@ private Q_SLOTS:
         QFETCH(QString, failing);
         QFETCH(QString, message);
         if (failing == u"npm") // the tools' PATH holds flutter and nothing else
-            ToolEnvironment::setOverlay(QMap<QString, QString> { { u"PATH"_s, QDir(Test::supportDir()).filePath(u"bin"_s) } });
+            ToolEnvironment::setOverlay(
+                QMap<QString, QString> { { u"PATH"_s, QDir(Test::supportDir()).filePath(u"bin"_s) } });
         else
             qputenv("VELMORA_FAKE_FLUTTER_FAIL", failing.toLocal8Bit());
         const auto restore = qScopeGuard([] {
@@ -311,7 +321,7 @@ private Q_SLOTS:
         project.apiPort = 8813;
         WorkspaceController workspace(project);
         try {
-            Test::await(workspace.appFiles().scaffold(workspace.project(), [](const QString&) { }));
+            Test::await(workspace.appFiles().scaffold(workspace.project(), [](const QString&) {}));
             QFAIL("The scaffold reported success.");
         } catch (const ScaffoldException& e) {
             QCOMPARE(e.message(), message);

@@ -22,6 +22,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using Test::readText;
+using Test::writeText;
+
 // What the fixture schema holds besides one column of each type: the naming cases (Index,
 // user-roles and user_roles, 2024_sales, object, a name with a quote, a dollar sign and a line
 // break), one and two keys to a table, a key to its own table, a key whose alias meets a column,
@@ -121,20 +124,6 @@ for (const [table, model] of Object.entries(byTable)) {
 await sequelize.close();
 console.log(JSON.stringify(answers));
 )"_s;
-
-void writeText(const QString& path, const QString& text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(text.toUtf8());
-}
-
-QString readText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 struct Run {
     int exitCode = -1;

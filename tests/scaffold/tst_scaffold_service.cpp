@@ -24,19 +24,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString readText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-void writeText(const QString& path, const QString& text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.toUtf8());
-}
+using Test::readText;
+using Test::writeText;
 
 VelmoraProject projectIn(const QString& folder, DbType type = DbType::mysql)
 {
@@ -105,10 +94,10 @@ private Q_SLOTS:
         // The user adds mail settings and a key of their own; the database moves.
         writeText(path,
             readText(path)
-                .replace(u"SMTP_HOST="_s, u"SMTP_HOST=smtp.example.com"_s)
-                .replace(u"SMTP_PORT=587"_s, u"SMTP_PORT=2525"_s)
-                .replace(u"SMTP_PASS="_s, u"SMTP_PASS='p#ss word'"_s)
-            + u"DB_LOG=true\nexport UPLOAD_DIR: /srv/uploads\n"_s);
+                    .replace(u"SMTP_HOST="_s, u"SMTP_HOST=smtp.example.com"_s)
+                    .replace(u"SMTP_PORT=587"_s, u"SMTP_PORT=2525"_s)
+                    .replace(u"SMTP_PASS="_s, u"SMTP_PASS='p#ss word'"_s)
+                + u"DB_LOG=true\nexport UPLOAD_DIR: /srv/uploads\n"_s);
         m_project.db.host = u"db.internal"_s;
         m_project.apiPort = 8811;
         AuthInfo auth;
@@ -163,8 +152,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("line break") << u"two\nlines"_s
                                     << u"DB_PASSWORD cannot be written to api/.env: it holds a line break."_s;
-        QTest::newRow("every quote") << u"a'b\"c`d"_s
-                                     << u"DB_PASSWORD cannot be written to api/.env: it holds every kind of quote."_s;
+        QTest::newRow("every quote")
+            << u"a'b\"c`d"_s << u"DB_PASSWORD cannot be written to api/.env: it holds every kind of quote."_s;
     }
     void envRefusesWhatItCannotHold()
     {
@@ -191,7 +180,8 @@ private Q_SLOTS:
         QTest::newRow("mysql") << DbType::mysql << QStringList { u"\"mysql2\": \"^3.11.5\","_s }
                                << QStringList { u"\"pg\""_s, u"pg-hstore"_s };
         QTest::newRow("postgres") << DbType::postgres
-                                  << QStringList { u"\"pg\": \"^8.13.1\","_s, u"\"pg-hstore\": \"^2.3.4\","_s }
+                                  << QStringList { u"\"pg\": \"^8.13.1\","_s,
+                                         u"\"pg-hstore\": \"^2.3.4\","_s }
                                   << QStringList { u"mysql2"_s };
     }
     void apiShellFollowsTheDatabaseKind()
@@ -211,10 +201,12 @@ private Q_SLOTS:
             QVERIFY2(!manifest.contains(word), qPrintable(word));
         const QString db = readText(m_project.resolve(u"api/src/db.js"_s));
         QVERIFY(db.contains(type == DbType::mysql ? u"dialect: 'mysql'"_s : u"dialect: 'postgres'"_s));
-        QCOMPARE(readText(m_project.resolve(u"api/.gitignore"_s)), u"node_modules/\n.env\n*.log\nuploads/\n"_s);
+        QCOMPARE(
+            readText(m_project.resolve(u"api/.gitignore"_s)), u"node_modules/\n.env\n*.log\nuploads/\n"_s);
         // The sign-in page was made, and its routes written once.
         QVERIFY(m_project.signIn.has_value());
-        QCOMPARE(readText(m_project.resolve(u"api/src/routes/auth.js"_s)), ScaffoldService::defaultAuthRoutes());
+        QCOMPARE(
+            readText(m_project.resolve(u"api/src/routes/auth.js"_s)), ScaffoldService::defaultAuthRoutes());
         QVERIFY(QFileInfo::exists(m_project.resolve(u"api/src/access.g.js"_s)));
         QVERIFY(QFileInfo::exists(m_project.resolve(u"api/src/models/index.js"_s)));
         QVERIFY(QFileInfo::exists(m_project.resolve(u"api/.env"_s)));
@@ -226,8 +218,9 @@ private Q_SLOTS:
         m_project.authOptions.loginWith = { LoginWith::email, LoginWith::username, LoginWith::phone };
         m_project.authOptions.otpLogin = true;
         const QString api = ScaffoldService::apiAuthOptions(m_project);
-        QVERIFY(api.startsWith(u"// Written by Velmora from the project's authentication options: change them\n"
-                               "// in Velmora (Authentication options), not here.\n"_s));
+        QVERIFY(
+            api.startsWith(u"// Written by Velmora from the project's authentication options: change them\n"
+                           "// in Velmora (Authentication options), not here.\n"_s));
         QVERIFY(api.contains(u"export const APP_NAME = \"Bob's \\\"Shop\\\"\";"_s));
         QVERIFY(api.contains(u"loginWith: Object.freeze([\"email\", \"username\", \"phone\"]),"_s));
         QVERIFY(api.contains(u"otpLogin: true,"_s));
@@ -268,7 +261,8 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(m_project.resolve(u"api/src/auth/router.js"_s)));
 
         // The edited server and the retired file (which the studio never recorded) were kept.
-        const QStringList backups = QDir(m_project.resolve(u".velmora/backups"_s)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList backups
+            = QDir(m_project.resolve(u".velmora/backups"_s)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(backups.size(), 1);
         const QString folder = u".velmora/backups/"_s + backups.front();
         QCOMPARE(readText(m_project.resolve(folder + u"/api/src/server.js"_s)), u"// my own server\n"_s);
@@ -280,10 +274,11 @@ private Q_SLOTS:
                 .arg(folder));
 
         // The record holds what the studio wrote; a third run finds nothing to keep.
-        const QJsonObject record = QJsonDocument::fromJson(readText(m_project.resolve(u".velmora/scaffold-files.json"_s)).toUtf8())
-                                       .object()
-                                       .value(u"files"_s)
-                                       .toObject();
+        const QJsonObject record
+            = QJsonDocument::fromJson(readText(m_project.resolve(u".velmora/scaffold-files.json"_s)).toUtf8())
+                  .object()
+                  .value(u"files"_s)
+                  .toObject();
         QVERIFY(record.contains(u"api/src/server.js"_s));
         toasts.clear();
         ScaffoldService third(m_project);
@@ -301,7 +296,9 @@ private Q_SLOTS:
         ScaffoldService second(m_project);
         Test::await(second.writeApi()); // every file still matches the new text: nothing to keep
         QCOMPARE(toasts.size(), 0);
-        QVERIFY(QJsonDocument::fromJson(readText(m_project.resolve(u".velmora/scaffold-files.json"_s)).toUtf8()).isObject());
+        QVERIFY(
+            QJsonDocument::fromJson(readText(m_project.resolve(u".velmora/scaffold-files.json"_s)).toUtf8())
+                .isObject());
     }
 
     void linksAreNeverFollowed()
@@ -316,14 +313,16 @@ private Q_SLOTS:
             Test::await(service.writeApi());
             QFAIL("Wrote through a link.");
         } catch (const std::exception& e) {
-            QVERIFY2(QString::fromUtf8(e.what()).contains(u"leads out of the project through a link"_s), e.what());
+            QVERIFY2(
+                QString::fromUtf8(e.what()).contains(u"leads out of the project through a link"_s), e.what());
         }
         QCOMPARE(QDir(outside.path()).entryList(QDir::Files), QStringList { u"keep.js"_s });
 
         // A link among the models is deleted as a link; what it pointed at stays.
         QFile::remove(m_project.resolve(u"api/src"_s));
         QDir().mkpath(m_project.resolve(u"api/src/models"_s));
-        QVERIFY(QFile::link(outside.filePath(u"keep.js"_s), m_project.resolve(u"api/src/models/helpers.js"_s)));
+        QVERIFY(
+            QFile::link(outside.filePath(u"keep.js"_s), m_project.resolve(u"api/src/models/helpers.js"_s)));
         Test::await(service.writeModels());
         QVERIFY(!QFileInfo(m_project.resolve(u"api/src/models/helpers.js"_s)).isSymLink());
         QCOMPARE(readText(outside.filePath(u"keep.js"_s)), u"// outside\n"_s);
@@ -348,12 +347,14 @@ private Q_SLOTS:
         // The platform files as flutter create (the stand-in) writes them.
         ProcessOptions options;
         options.workingDirectory = m_project.folder;
-        const ProcessResult created = Test::await(runProcess(QDir(Test::supportDir()).filePath(u"bin/flutter"_s),
-            { u"create"_s, u"--project-name"_s, u"app"_s, u"--org"_s, u"com.bobshop"_s, u"--platforms"_s,
-                u"android,ios,web,windows,macos,linux"_s, u"app"_s },
-            options));
+        const ProcessResult created
+            = Test::await(runProcess(QDir(Test::supportDir()).filePath(u"bin/flutter"_s),
+                { u"create"_s, u"--project-name"_s, u"app"_s, u"--org"_s, u"com.bobshop"_s, u"--platforms"_s,
+                    u"android,ios,web,windows,macos,linux"_s, u"app"_s },
+                options));
         QVERIFY2(created.succeeded(), created.standardError.constData());
-        const auto file = [&](const char* path) { return readText(m_project.resolve(QString::fromLatin1(path))); };
+        const auto file
+            = [&](const char* path) { return readText(m_project.resolve(QString::fromLatin1(path))); };
         const QString cache = m_project.resolve(u"app/build/windows/x64/CMakeCache.txt"_s);
         writeText(cache, u"BINARY_NAME:STRING=app\n"_s);
 
@@ -362,16 +363,21 @@ private Q_SLOTS:
         ScaffoldService service(m_project);
         Test::await(service.writeNativeNames());
         const QString xml = u"Bob's &quot;Café&quot; &lt;&amp;&gt;"_s;
-        QVERIFY(file("app/android/app/src/main/AndroidManifest.xml").contains(u"android:label=\""_s + xml + u'"'));
-        QVERIFY(file("app/ios/Runner/Info.plist").contains(u"<key>CFBundleDisplayName</key>\n\t<string>"_s + xml + u"</string>"_s));
+        QVERIFY(file("app/android/app/src/main/AndroidManifest.xml")
+                    .contains(u"android:label=\""_s + xml + u'"'));
+        QVERIFY(file("app/ios/Runner/Info.plist")
+                    .contains(u"<key>CFBundleDisplayName</key>\n\t<string>"_s + xml + u"</string>"_s));
         QVERIFY(file("app/web/index.html").contains(u"<title>"_s + xml + u"</title>"_s));
-        QVERIFY(file("app/web/index.html").contains(u"name=\"apple-mobile-web-app-title\" content=\""_s + xml + u'"'));
+        QVERIFY(file("app/web/index.html")
+                    .contains(u"name=\"apple-mobile-web-app-title\" content=\""_s + xml + u'"'));
         const QString manifest = file("app/web/manifest.json");
-        QCOMPARE(QJsonDocument::fromJson(manifest.toUtf8()).object().value(u"short_name"_s).toString(), m_project.appName);
+        QCOMPARE(QJsonDocument::fromJson(manifest.toUtf8()).object().value(u"short_name"_s).toString(),
+            m_project.appName);
         QVERIFY(manifest.startsWith(u"{\n    \"name\": "_s) && manifest.endsWith(u"}\n"_s));
         QVERIFY(file("app/windows/runner/main.cpp").contains(u"window.Create(L\"Bob's Caf <&>\""_s));
         QVERIFY(file("app/windows/runner/Runner.rc").contains(u"VALUE \"ProductName\", \"Bob's Caf <&>\""_s));
-        QVERIFY(file("app/windows/runner/Runner.rc").contains(u"VALUE \"OriginalFilename\", \"bob-shop.exe\""_s));
+        QVERIFY(
+            file("app/windows/runner/Runner.rc").contains(u"VALUE \"OriginalFilename\", \"bob-shop.exe\""_s));
         QVERIFY(file("app/windows/CMakeLists.txt").contains(u"set(BINARY_NAME \"bob-shop\")"_s));
         QVERIFY(!QFileInfo::exists(cache));
 

@@ -3,6 +3,9 @@
 #include "core/credential_store.h"
 #include "core/key_value_store.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QThreadPool>
 
 namespace Velmora::Test {
@@ -16,6 +19,20 @@ IsolatedStores::IsolatedStores()
 IsolatedStores::~IsolatedStores()
 {
     CredentialStore::setInstance(nullptr);
+}
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool writeText(const QString& path, const QString& text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 QString supportDir()

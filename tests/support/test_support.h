@@ -68,6 +68,11 @@ private:
 /// The folder with the fakes and fixtures shared by the tests.
 QString supportDir();
 
+/// A file's text (UTF-8); empty when it cannot be read.
+QString readText(const QString& path);
+/// Writes the text (UTF-8), making the file's folders first; whether it was written.
+bool writeText(const QString& path, const QString& text);
+
 /// The address of a test server that scripts/test started ("postgres://user:password@host:port").
 /// Without one the test is skipped, unless VELMORA_REQUIRE_SERVERS is set, when it fails.
 std::optional<QUrl> serverAddress(const char* variable);

@@ -42,14 +42,6 @@ ProcessResult flutter(
     return run(QDir(supportDir()).filePath(u"bin/flutter"_s), arguments, folder, environment);
 }
 
-QString readText(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return u"(missing)"_s;
-    return QString::fromUtf8(file.readAll());
-}
-
 } // namespace
 
 class FlutterStandInTest : public QObject {
