@@ -1,5 +1,4 @@
 #include "controllers/app_files.h"
-
 #include "core/process_runner.h"
 #include "services/scaffold/scaffold_service.h"
 
@@ -23,39 +22,27 @@ public:
     }
     QCoro::Task<> rewriteRouter(const VelmoraProject& project) override
     {
-        VelmoraProject copy = project;
-        ScaffoldService service(copy);
-        co_await service.writeRouter();
+        co_await onCopy(project, &ScaffoldService::writeRouter);
     }
     QCoro::Task<> writeSchemaFiles(const VelmoraProject& project) override
     {
-        VelmoraProject copy = project;
-        ScaffoldService service(copy);
-        co_await service.writeSchemaFiles();
+        co_await onCopy(project, &ScaffoldService::writeSchemaFiles);
     }
     QCoro::Task<> writeApiEnv(const VelmoraProject& project) override
     {
-        VelmoraProject copy = project;
-        ScaffoldService service(copy);
-        co_await service.writeApiEnv();
+        co_await onCopy(project, &ScaffoldService::writeApiEnv);
     }
     QCoro::Task<> writeApiPort(const VelmoraProject& project) override
     {
-        VelmoraProject copy = project;
-        ScaffoldService service(copy);
-        co_await service.writeApiPort();
+        co_await onCopy(project, &ScaffoldService::writeApiPort);
     }
     QCoro::Task<> writeAuthFiles(const VelmoraProject& project) override
     {
-        VelmoraProject copy = project;
-        ScaffoldService service(copy);
-        co_await service.writeAuthFiles();
+        co_await onCopy(project, &ScaffoldService::writeAuthFiles);
     }
     QCoro::Task<> writeBranding(const VelmoraProject& project) override
     {
-        VelmoraProject copy = project;
-        ScaffoldService service(copy);
-        co_await service.writeBranding();
+        co_await onCopy(project, &ScaffoldService::writeBranding);
     }
     QCoro::Task<> resetSignIn(VelmoraProject& project) override
     {
@@ -70,6 +57,14 @@ public:
     void stop() override { m_stopper.stop(); }
 
 private:
+    /// Runs one write of the scaffold on a copy of the record, which lives as long as the write.
+    static QCoro::Task<> onCopy(const VelmoraProject& project, QCoro::Task<> (ScaffoldService::*write)())
+    {
+        VelmoraProject copy = project;
+        ScaffoldService service(copy);
+        co_await (service.*write)();
+    }
+
     ProcessStopper m_stopper;
 };
 

@@ -1,5 +1,4 @@
 #include "controllers/workspace_controller.h"
-
 #include "core/toasts.h"
 #include "services/terminal/port_allocator.h"
 

@@ -44,7 +44,8 @@ DotEnv DotEnv::parse(const QString& source)
         if (value.size() >= 2 && (quote == u'\'' || quote == u'"' || quote == u'`') && value.back() == quote)
             value = value.mid(1, value.size() - 2);
         if (quote == u'"')
-            value.replace(QStringLiteral("\\n"), QStringLiteral("\n")).replace(QStringLiteral("\\r"), QStringLiteral("\r"));
+            value.replace(QStringLiteral("\\n"), QStringLiteral("\n"))
+                .replace(QStringLiteral("\\r"), QStringLiteral("\r"));
         entry.value = value;
 
         env.m_entries.removeIf([&](const Entry& earlier) { return earlier.key == entry.key; });

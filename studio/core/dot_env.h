@@ -17,7 +17,7 @@ public:
     struct Entry {
         QString key;
         QString value; // as the API sees it
-        QString text;  // as written in the file, trimmed (quotes included)
+        QString text; // as written in the file, trimmed (quotes included)
     };
 
     static DotEnv parse(const QString& text);

@@ -15,7 +15,8 @@ const QStringList& deliveryKeys()
 {
     static const QStringList keys { QStringLiteral("SMTP_HOST"), QStringLiteral("SMTP_PORT"),
         QStringLiteral("SMTP_USER"), QStringLiteral("SMTP_PASS"), QStringLiteral("MAIL_FROM"),
-        QStringLiteral("TWILIO_ACCOUNT_SID"), QStringLiteral("TWILIO_AUTH_TOKEN"), QStringLiteral("TWILIO_FROM") };
+        QStringLiteral("TWILIO_ACCOUNT_SID"), QStringLiteral("TWILIO_AUTH_TOKEN"),
+        QStringLiteral("TWILIO_FROM") };
     return keys;
 }
 
@@ -35,7 +36,9 @@ public:
         if (!quoted) {
             const bool lineBreak = value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'));
             throw ApiEnvException(lineBreak
-                    ? QStringLiteral("%1 cannot be written to api/.env: it holds a line break.").arg(key).toStdString()
+                    ? QStringLiteral("%1 cannot be written to api/.env: it holds a line break.")
+                          .arg(key)
+                          .toStdString()
                     : QStringLiteral("%1 cannot be written to api/.env: it holds every kind of quote.")
                           .arg(key)
                           .toStdString());
@@ -94,17 +97,21 @@ QString build(const VelmoraProject& project, const QString& existingText)
     const DbSettings& db = project.db;
     Lines env(existing);
 
-    env.comment(QStringLiteral("Written by Velmora from the project. Change the project in Velmora, not these lines;"));
+    env.comment(QStringLiteral(
+        "Written by Velmora from the project. Change the project in Velmora, not these lines;"));
     env.comment(QStringLiteral("the signing secret, the mail and SMS settings and your own keys are kept."));
     env.set(QStringLiteral("PORT"), QString::number(project.apiPort == 0 ? 3000 : project.apiPort));
     env.set(QStringLiteral("CORS_ORIGIN"), QStringLiteral("*"));
     env.blank();
-    env.comment(QStringLiteral("Requests per minute per client address on /api, and failed sign-in attempts per"));
-    env.comment(QStringLiteral("15 minutes on /api/auth (0 turns a limit off). TRUST_PROXY: proxies in front of the API."));
+    env.comment(
+        QStringLiteral("Requests per minute per client address on /api, and failed sign-in attempts per"));
+    env.comment(QStringLiteral(
+        "15 minutes on /api/auth (0 turns a limit off). TRUST_PROXY: proxies in front of the API."));
     env.set(QStringLiteral("RATE_LIMIT_PER_MINUTE"), QStringLiteral("300"));
     env.set(QStringLiteral("AUTH_RATE_LIMIT"), QStringLiteral("20"));
     env.set(QStringLiteral("TRUST_PROXY"), QStringLiteral("0"));
-    env.comment(QStringLiteral("One-time codes one client address may ask for in 15 minutes (0 turns it off)."));
+    env.comment(
+        QStringLiteral("One-time codes one client address may ask for in 15 minutes (0 turns it off)."));
     env.set(QStringLiteral("CODE_RATE_LIMIT"), QStringLiteral("5"));
     env.blank();
     env.comment(QStringLiteral("The database the API works on."));
@@ -122,7 +129,8 @@ QString build(const VelmoraProject& project, const QString& existingText)
         env.set(QStringLiteral("JWT_SECRET"), newSecret());
     env.set(QStringLiteral("JWT_EXPIRES_IN"), QStringLiteral("7d"));
     env.blank();
-    env.comment(QStringLiteral("The accounts table and its columns. An empty column means the table has none."));
+    env.comment(
+        QStringLiteral("The accounts table and its columns. An empty column means the table has none."));
     env.set(QStringLiteral("AUTH_TABLE"), auth.table);
     env.set(QStringLiteral("AUTH_ID_COLUMN"), auth.idColumn);
     env.set(QStringLiteral("AUTH_EMAIL_COLUMN"), auth.emailColumn);
@@ -135,8 +143,10 @@ QString build(const VelmoraProject& project, const QString& existingText)
     env.blank();
     env.set(QStringLiteral("UPLOAD_MAX_MB"), QStringLiteral("10"));
     env.blank();
-    env.comment(QStringLiteral("Sending one-time codes. SMTP port 465 uses TLS, other ports STARTTLS. TWILIO_FROM is"));
-    env.comment(QStringLiteral("a number in +E.164 form. Left empty, the code is printed in the API's console."));
+    env.comment(QStringLiteral(
+        "Sending one-time codes. SMTP port 465 uses TLS, other ports STARTTLS. TWILIO_FROM is"));
+    env.comment(
+        QStringLiteral("a number in +E.164 form. Left empty, the code is printed in the API's console."));
     for (const QString& key : deliveryKeys())
         env.keep(key, key == QLatin1String("SMTP_PORT") ? QStringLiteral("587") : QString());
     env.others();

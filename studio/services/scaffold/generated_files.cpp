@@ -73,7 +73,8 @@ void writeNativeNames(ScaffoldWriter& writer, const VelmoraProject& project)
     });
     writer.patch(QStringLiteral("app/web/index.html"), [&](const QString& text) {
         const QString titled = replaceFirst(text, pattern(R"((<title>)[^<]*(</title>))"), xml);
-        return replaceFirst(titled, pattern(R"((<meta\s+name="apple-mobile-web-app-title"\s+content=")[^"]*("))"), xml);
+        return replaceFirst(
+            titled, pattern(R"((<meta\s+name="apple-mobile-web-app-title"\s+content=")[^"]*("))"), xml);
     });
     writer.patch(QStringLiteral("app/web/manifest.json"), [&](const QString& text) {
         Json manifest = Json::parse(text.toStdString(), nullptr, false);
@@ -89,7 +90,8 @@ void writeNativeNames(ScaffoldWriter& writer, const VelmoraProject& project)
     writer.patch(QStringLiteral("app/windows/runner/Runner.rc"), [&](const QString& text) {
         QString rc = replaceFirst(text, pattern(R"((VALUE "FileDescription",\s*")[^"]*("))"), plain);
         rc = replaceFirst(rc, pattern(R"((VALUE "ProductName",\s*")[^"]*("))"), plain);
-        return replaceFirst(rc, pattern(R"((VALUE "OriginalFilename",\s*")[^"]*("))"), slug + QStringLiteral(".exe"));
+        return replaceFirst(
+            rc, pattern(R"((VALUE "OriginalFilename",\s*")[^"]*("))"), slug + QStringLiteral(".exe"));
     });
     const bool renamed = writer.patch(QStringLiteral("app/windows/CMakeLists.txt"), [&](const QString& text) {
         return replaceFirst(text, pattern(R"((set\(BINARY_NAME ")[^"]*("\)))"), slug);
@@ -163,26 +165,32 @@ void writeBranding(ScaffoldWriter& writer, const VelmoraProject& project)
     }
 
     const QString title = ScaffoldService::title(project);
-    const QString assets = asset.isEmpty() ? QString() : QStringLiteral("  assets:\n    - ") + asset + QLatin1Char('\n');
-    QString pubspec = ScaffoldText::fill(ScaffoldService::templateText(QStringLiteral("app/package_manifest.yaml")),
+    const QString assets
+        = asset.isEmpty() ? QString() : QStringLiteral("  assets:\n    - ") + asset + QLatin1Char('\n');
+    QString manifest = ScaffoldText::fill(
+        ScaffoldService::templateText(QStringLiteral("app/package_manifest.yaml")),
         { { QStringLiteral("{{APP_TITLE}}"), QString(title).replace(QLatin1Char('"'), QLatin1Char('\'')) },
             { QStringLiteral("{{APP_VERSION}}"), project.appVersion } });
-    pubspec.replace(QStringLiteral("{{ASSETS}}\n"), assets);
-    writer.write(QStringLiteral("app/pubspec.yaml"), ScaffoldText::withoutLeadingSpace(pubspec).toUtf8());
+    manifest.replace(QStringLiteral("{{ASSETS}}\n"), assets);
+    writer.write(QStringLiteral("app/pubspec.yaml"), ScaffoldText::withoutLeadingSpace(manifest).toUtf8());
 
     const quint32 seed = parseHexColor(project.seedColor).value_or(kDefaultSeed);
-    const QString theme = ScaffoldText::fill(ScaffoldService::templateText(QStringLiteral("app/lib/core/theme.dart")),
+    const QString theme = ScaffoldText::fill(
+        ScaffoldService::templateText(QStringLiteral("app/lib/core/theme.dart")),
         { { QStringLiteral("{{SEED_COLOR}}"),
               QStringLiteral("0xFF") + QStringLiteral("%1").arg(seed, 6, 16, QLatin1Char('0')).toUpper() },
             { QStringLiteral("{{LOGO_ASSET}}"),
                 asset.isEmpty() ? QStringLiteral("null") : QLatin1Char('\'') + asset + QLatin1Char('\'') },
             { QStringLiteral("{{UI_STYLE}}"), enumName(project.uiStyle.value_or(UiStyle::materialYou)) },
             { QStringLiteral("{{THEME_MODE}}"), enumName(project.themeMode) },
-            { QStringLiteral("{{THEME_SWITCH}}"), project.themeSwitch ? QStringLiteral("true") : QStringLiteral("false") },
+            { QStringLiteral("{{THEME_SWITCH}}"),
+                project.themeSwitch ? QStringLiteral("true") : QStringLiteral("false") },
             { QStringLiteral("{{NOTICE_STYLE}}"), enumName(project.noticeStyle) },
             { QStringLiteral("{{PAGE_TRANSITION}}"), enumName(project.transition) } });
-    writer.write(QStringLiteral("app/lib/core/theme.dart"), ScaffoldText::withoutLeadingSpace(theme).toUtf8());
-    writer.write(QStringLiteral("app/lib/core/icons.dart"), ScaffoldText::withoutLeadingSpace(appIconsFile(project.iconSet)).toUtf8());
+    writer.write(
+        QStringLiteral("app/lib/core/theme.dart"), ScaffoldText::withoutLeadingSpace(theme).toUtf8());
+    writer.write(QStringLiteral("app/lib/core/icons.dart"),
+        ScaffoldText::withoutLeadingSpace(appIconsFile(project.iconSet)).toUtf8());
     writeNativeNames(writer, project);
 }
 

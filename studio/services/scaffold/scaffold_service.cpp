@@ -22,46 +22,47 @@ namespace Velmora {
 
 namespace {
 
-const QString kRetiredFiles[] = { QStringLiteral("api/src/auth/router.js"),
-    QStringLiteral("app/lib/core/auth/auth_pages.dart") };
+const QString kRetiredFiles[]
+    = { QStringLiteral("api/src/auth/router.js"), QStringLiteral("app/lib/core/auth/auth_pages.dart") };
 
 // The shell's files that are copied from their templates as they are, in the order they are
 // written.
 const QString kApiShell[] = { QStringLiteral("api/src/server.js"), QStringLiteral("api/src/errors.js") };
-const QString kApiShellAfterDb[] = { QStringLiteral("api/src/middleware/async.js"),
-    QStringLiteral("api/src/middleware/auth.js"), QStringLiteral("api/src/middleware/validate.js"),
-    QStringLiteral("api/src/auth/accounts.js"), QStringLiteral("api/src/auth/codes.js"),
-    QStringLiteral("api/src/auth/messages.js") };
-const QString kAppShellAfterBranding[] = { QStringLiteral("app/lib/core/theme_mode.dart"),
-    QStringLiteral("app/lib/core/api_client.dart"), QStringLiteral("app/lib/core/widgets.dart"),
-    QStringLiteral("app/lib/core/lists.dart"), QStringLiteral("app/lib/core/transitions.dart"),
-    QStringLiteral("app/lib/core/format.dart"), QStringLiteral("app/lib/core/uploads.dart"),
-    QStringLiteral("app/lib/core/auth/token_store.dart"), QStringLiteral("app/lib/core/auth/auth_controller.dart") };
+const QString kApiShellAfterDb[]
+    = { QStringLiteral("api/src/middleware/async.js"), QStringLiteral("api/src/middleware/auth.js"),
+          QStringLiteral("api/src/middleware/validate.js"), QStringLiteral("api/src/auth/accounts.js"),
+          QStringLiteral("api/src/auth/codes.js"), QStringLiteral("api/src/auth/messages.js") };
+const QString kAppShellAfterBranding[]
+    = { QStringLiteral("app/lib/core/theme_mode.dart"), QStringLiteral("app/lib/core/api_client.dart"),
+          QStringLiteral("app/lib/core/widgets.dart"), QStringLiteral("app/lib/core/lists.dart"),
+          QStringLiteral("app/lib/core/transitions.dart"), QStringLiteral("app/lib/core/format.dart"),
+          QStringLiteral("app/lib/core/uploads.dart"), QStringLiteral("app/lib/core/auth/token_store.dart"),
+          QStringLiteral("app/lib/core/auth/auth_controller.dart") };
 
 // Words a package segment cannot be in Java or Kotlin.
 const QSet<QString>& reservedWords()
 {
-    static const QSet<QString> words { QStringLiteral("abstract"), QStringLiteral("as"), QStringLiteral("assert"),
-        QStringLiteral("boolean"), QStringLiteral("break"), QStringLiteral("byte"), QStringLiteral("case"),
-        QStringLiteral("catch"), QStringLiteral("char"), QStringLiteral("class"), QStringLiteral("const"),
-        QStringLiteral("continue"), QStringLiteral("default"), QStringLiteral("do"), QStringLiteral("double"),
-        QStringLiteral("else"), QStringLiteral("enum"), QStringLiteral("extends"), QStringLiteral("false"),
-        QStringLiteral("final"), QStringLiteral("finally"), QStringLiteral("float"), QStringLiteral("for"),
-        QStringLiteral("fun"), QStringLiteral("goto"), QStringLiteral("if"), QStringLiteral("implements"),
-        QStringLiteral("import"), QStringLiteral("in"), QStringLiteral("instanceof"), QStringLiteral("int"),
-        QStringLiteral("interface"), QStringLiteral("is"), QStringLiteral("long"), QStringLiteral("native"),
-        QStringLiteral("new"), QStringLiteral("null"), QStringLiteral("object"), QStringLiteral("package"),
-        QStringLiteral("private"), QStringLiteral("protected"), QStringLiteral("public"), QStringLiteral("return"),
-        QStringLiteral("short"), QStringLiteral("static"), QStringLiteral("strictfp"), QStringLiteral("super"),
-        QStringLiteral("switch"), QStringLiteral("synchronized"), QStringLiteral("this"), QStringLiteral("throw"),
+    static const QSet<QString> words { QStringLiteral("abstract"), QStringLiteral("as"),
+        QStringLiteral("assert"), QStringLiteral("boolean"), QStringLiteral("break"), QStringLiteral("byte"),
+        QStringLiteral("case"), QStringLiteral("catch"), QStringLiteral("char"), QStringLiteral("class"),
+        QStringLiteral("const"), QStringLiteral("continue"), QStringLiteral("default"), QStringLiteral("do"),
+        QStringLiteral("double"), QStringLiteral("else"), QStringLiteral("enum"), QStringLiteral("extends"),
+        QStringLiteral("false"), QStringLiteral("final"), QStringLiteral("finally"), QStringLiteral("float"),
+        QStringLiteral("for"), QStringLiteral("fun"), QStringLiteral("goto"), QStringLiteral("if"),
+        QStringLiteral("implements"), QStringLiteral("import"), QStringLiteral("in"),
+        QStringLiteral("instanceof"), QStringLiteral("int"), QStringLiteral("interface"),
+        QStringLiteral("is"), QStringLiteral("long"), QStringLiteral("native"), QStringLiteral("new"),
+        QStringLiteral("null"), QStringLiteral("object"), QStringLiteral("package"),
+        QStringLiteral("private"), QStringLiteral("protected"), QStringLiteral("public"),
+        QStringLiteral("return"), QStringLiteral("short"), QStringLiteral("static"),
+        QStringLiteral("strictfp"), QStringLiteral("super"), QStringLiteral("switch"),
+        QStringLiteral("synchronized"), QStringLiteral("this"), QStringLiteral("throw"),
         QStringLiteral("throws"), QStringLiteral("transient"), QStringLiteral("true"), QStringLiteral("try"),
         QStringLiteral("typealias"), QStringLiteral("typeof"), QStringLiteral("val"), QStringLiteral("var"),
         QStringLiteral("void"), QStringLiteral("volatile"), QStringLiteral("when"), QStringLiteral("while"),
         QStringLiteral("_") };
     return words;
 }
-
-
 
 QString jsonString(const QString& text)
 {
@@ -117,7 +118,8 @@ void writeEnvFile(ScaffoldWriter& writer, const VelmoraProject& project)
 void writeAuthOptionFiles(ScaffoldWriter& writer, const VelmoraProject& project)
 {
     writeText(writer, QStringLiteral("api/src/auth/options.g.js"), ScaffoldService::apiAuthOptions(project));
-    writeText(writer, QStringLiteral("app/lib/core/auth/auth_options.dart"), ScaffoldService::appAuthOptions(project));
+    writeText(writer, QStringLiteral("app/lib/core/auth/auth_options.dart"),
+        ScaffoldService::appAuthOptions(project));
 }
 
 void writeConfig(ScaffoldWriter& writer, const VelmoraProject& project)
@@ -125,7 +127,8 @@ void writeConfig(ScaffoldWriter& writer, const VelmoraProject& project)
     const QString path = QStringLiteral("app/lib/core/config.dart");
     writeText(writer, path,
         ScaffoldText::fill(ScaffoldService::templateText(path),
-            { { QStringLiteral("{{API_PORT}}"), QString::number(project.apiPort == 0 ? 3000 : project.apiPort) } }));
+            { { QStringLiteral("{{API_PORT}}"),
+                QString::number(project.apiPort == 0 ? 3000 : project.apiPort) } }));
 }
 
 void writeApiFiles(ScaffoldWriter& writer, const VelmoraProject& project)
@@ -138,11 +141,13 @@ void writeApiFiles(ScaffoldWriter& writer, const VelmoraProject& project)
         ScaffoldText::fill(ScaffoldService::templateText(QStringLiteral("api/package.json.in")),
             { { QStringLiteral("{{APP_SLUG}}"), ScaffoldService::slug(project) },
                 { QStringLiteral("{{DB_DEPENDENCIES}}"), dbDependencies } }));
-    writeText(writer, QStringLiteral("api/.gitignore"), ScaffoldService::templateText(QStringLiteral("api/gitignore")));
+    writeText(writer, QStringLiteral("api/.gitignore"),
+        ScaffoldService::templateText(QStringLiteral("api/gitignore")));
     for (const QString& path : kApiShell)
         writeTemplate(writer, path);
     writeText(writer, QStringLiteral("api/src/db.js"),
-        ScaffoldService::templateText(postgres ? QStringLiteral("api/src/db.postgres.js") : QStringLiteral("api/src/db.mysql.js")));
+        ScaffoldService::templateText(
+            postgres ? QStringLiteral("api/src/db.postgres.js") : QStringLiteral("api/src/db.mysql.js")));
     for (const QString& path : kApiShellAfterDb)
         writeTemplate(writer, path);
     writeText(writer, QStringLiteral("api/src/auth/options.g.js"), ScaffoldService::apiAuthOptions(project));
@@ -163,7 +168,8 @@ void writeAppShellFiles(ScaffoldWriter& writer, const VelmoraProject& project)
     GeneratedFiles::writeBranding(writer, project);
     for (const QString& path : kAppShellAfterBranding)
         writeTemplate(writer, path);
-    writeText(writer, QStringLiteral("app/lib/core/auth/auth_options.dart"), ScaffoldService::appAuthOptions(project));
+    writeText(writer, QStringLiteral("app/lib/core/auth/auth_options.dart"),
+        ScaffoldService::appAuthOptions(project));
     writeTemplate(writer, QStringLiteral("app/lib/core/system_pages.dart"));
     writer.writeOnce(project.signIn->entryFile(), ScaffoldService::defaultAuthScreens().toUtf8());
     removeRetired(writer);
@@ -218,7 +224,8 @@ QString ScaffoldService::defaultAuthRoutes()
 
 QString ScaffoldService::defaultAuthScreens()
 {
-    return ScaffoldText::withoutLeadingSpace(templateText(QStringLiteral("app/lib/features/auth/auth_page.dart")));
+    return ScaffoldText::withoutLeadingSpace(
+        templateText(QStringLiteral("app/lib/features/auth/auth_page.dart")));
 }
 
 QString ScaffoldService::apiAuthOptions(const VelmoraProject& project)
@@ -242,8 +249,9 @@ QString ScaffoldService::apiAuthOptions(const VelmoraProject& project)
         "  /** Whether signed-in people can change their password. */\n"
         "  changePassword: %6,\n"
         "});\n")
-        .arg(jsonString(title(project)), jsonNames(options.modes()), jsonNames(project.registerWithFor(options)),
-            jsBool(options.forgotPassword), jsBool(options.otpLogin), jsBool(options.changePassword));
+        .arg(jsonString(title(project)), jsonNames(options.modes()),
+            jsonNames(project.registerWithFor(options)), jsBool(options.forgotPassword),
+            jsBool(options.otpLogin), jsBool(options.changePassword));
 }
 
 QString ScaffoldService::appAuthOptions(const VelmoraProject& project)
@@ -277,7 +285,8 @@ QString ScaffoldService::appAuthOptions(const VelmoraProject& project)
         "      _ => key,\n"
         "    };\n"
         "\n"
-        "/// What the sign-in field asks for: \"Email\", \"Email or username\", \"Email, username or phone number\".\n"
+        "/// What the sign-in field asks for: \"Email\", \"Email or username\", \"Email, username or phone "
+        "number\".\n"
         "String get authLoginLabel {\n"
         "  final labels = [\n"
         "    for (var i = 0; i < authLoginWith.length; i++)\n"
@@ -287,9 +296,10 @@ QString ScaffoldService::appAuthOptions(const VelmoraProject& project)
         "  if (labels.length == 1) return labels.first;\n"
         "  return '${labels.sublist(0, labels.length - 1).join(', ')} or ${labels.last}';\n"
         "}\n")
-        .arg(jsonNames(options.modes()), jsonNames(project.registerWithFor(options)), jsBool(options.forgotPassword),
-            jsBool(options.otpLogin), jsBool(options.changePassword), jsBool(!auth.usernameColumn.isEmpty()),
-            jsBool(!auth.phoneColumn.isEmpty()), jsBool(!auth.photoColumn.isEmpty()));
+        .arg(jsonNames(options.modes()), jsonNames(project.registerWithFor(options)),
+            jsBool(options.forgotPassword), jsBool(options.otpLogin), jsBool(options.changePassword),
+            jsBool(!auth.usernameColumn.isEmpty()), jsBool(!auth.phoneColumn.isEmpty()),
+            jsBool(!auth.photoColumn.isEmpty()));
 }
 
 // Jobs ---------------------------------------------------------------------------------------------
@@ -369,11 +379,13 @@ QCoro::Task<> ScaffoldService::createFlutterApp()
 {
     if (QFileInfo::exists(m_project.resolve(QStringLiteral("app/pubspec.yaml"))))
         co_return;
-    const QStringList arguments { QStringLiteral("create"), QStringLiteral("--project-name"), QStringLiteral("app"),
-        QStringLiteral("--org"), organisation(m_project), QStringLiteral("--platforms"),
-        QStringLiteral("android,ios,web,windows,macos,linux"), QStringLiteral("app") };
-    co_await run(QStringLiteral("flutter create"), QStringLiteral("flutter create failed. Is Flutter on the PATH?"),
-        QStringLiteral("flutter"), arguments, m_project.folder);
+    const QStringList arguments { QStringLiteral("create"), QStringLiteral("--project-name"),
+        QStringLiteral("app"), QStringLiteral("--org"), organisation(m_project),
+        QStringLiteral("--platforms"), QStringLiteral("android,ios,web,windows,macos,linux"),
+        QStringLiteral("app") };
+    co_await run(QStringLiteral("flutter create"),
+        QStringLiteral("flutter create failed. Is Flutter on the PATH?"), QStringLiteral("flutter"),
+        arguments, m_project.folder);
     auto removeSample = [](ScaffoldWriter& writer, const VelmoraProject&) {
         writer.remove(QStringLiteral("app/test/widget_test.dart"));
     };
@@ -382,7 +394,8 @@ QCoro::Task<> ScaffoldService::createFlutterApp()
 
 QCoro::Task<> ScaffoldService::npmInstall()
 {
-    const QStringList arguments { QStringLiteral("install"), QStringLiteral("--no-audit"), QStringLiteral("--no-fund") };
+    const QStringList arguments { QStringLiteral("install"), QStringLiteral("--no-audit"),
+        QStringLiteral("--no-fund") };
     co_await run(QStringLiteral("npm install"), QStringLiteral("npm install failed. Is Node.js installed?"),
         QStringLiteral("npm"), arguments, m_project.apiDir());
 }
@@ -390,8 +403,8 @@ QCoro::Task<> ScaffoldService::npmInstall()
 QCoro::Task<> ScaffoldService::pubGet()
 {
     const QStringList arguments { QStringLiteral("pub"), QStringLiteral("get") };
-    co_await run(QStringLiteral("flutter pub get"), QStringLiteral("flutter pub get failed."), QStringLiteral("flutter"),
-        arguments, m_project.appDir());
+    co_await run(QStringLiteral("flutter pub get"), QStringLiteral("flutter pub get failed."),
+        QStringLiteral("flutter"), arguments, m_project.appDir());
 }
 
 QCoro::Task<> ScaffoldService::scaffoldAll(Progress progress)

@@ -190,7 +190,8 @@ void ScaffoldWriter::removeTree(const QString& path)
     }
     loadRecord();
     const QString prefix = path + QLatin1Char('/');
-    m_recordChanged |= m_record.removeIf([&](const auto& entry) { return entry.key().startsWith(prefix); }) > 0;
+    m_recordChanged
+        |= m_record.removeIf([&](const auto& entry) { return entry.key().startsWith(prefix); }) > 0;
 }
 
 void ScaffoldWriter::loadRecord()
@@ -202,7 +203,8 @@ void ScaffoldWriter::loadRecord()
     const std::optional<QByteArray> bytes = readBytes(m_root + QLatin1Char('/') + QLatin1String(kRecordFile));
     if (!bytes)
         return;
-    const QJsonObject files = QJsonDocument::fromJson(*bytes).object().value(QStringLiteral("files")).toObject();
+    const QJsonObject files
+        = QJsonDocument::fromJson(*bytes).object().value(QStringLiteral("files")).toObject();
     for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
         if (it.value().isString())
             m_record.insert(it.key(), it.value().toString());
@@ -231,7 +233,8 @@ void ScaffoldWriter::backUpIfChanged(const QString& path, const QByteArray& curr
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
         QString folder = QLatin1String(kBackupsFolder) + QLatin1Char('/') + stamp;
         for (int n = 2; QFileInfo::exists(m_root + QLatin1Char('/') + folder); ++n)
-            folder = QLatin1String(kBackupsFolder) + QLatin1Char('/') + stamp + QLatin1Char('-') + QString::number(n);
+            folder = QLatin1String(kBackupsFolder) + QLatin1Char('/') + stamp + QLatin1Char('-')
+                + QString::number(n);
         m_backupFolder = folder;
     }
     writeBytesAtomically(resolve(m_backupFolder + QLatin1Char('/') + path), current);
@@ -246,7 +249,8 @@ void ScaffoldWriter::finish()
     for (auto it = m_record.constBegin(); it != m_record.constEnd(); ++it)
         files.insert(it.key(), it.value());
     const QJsonObject root { { QStringLiteral("version"), 1 }, { QStringLiteral("files"), files } };
-    writeBytesAtomically(resolve(QLatin1String(kRecordFile)), QJsonDocument(root).toJson(QJsonDocument::Indented));
+    writeBytesAtomically(
+        resolve(QLatin1String(kRecordFile)), QJsonDocument(root).toJson(QJsonDocument::Indented));
     m_recordChanged = false;
 }
 
@@ -258,10 +262,12 @@ QString ScaffoldWriter::backupNotice() const
     QString list = named.join(QStringLiteral(", "));
     if (m_backedUp.size() > 3)
         list += QStringLiteral(" and %1 more").arg(m_backedUp.size() - 3);
-    const QString files = m_backedUp.size() == 1 ? QStringLiteral("1 file you changed")
-                                                 : QStringLiteral("%1 files you changed").arg(m_backedUp.size());
+    const QString files = m_backedUp.size() == 1
+        ? QStringLiteral("1 file you changed")
+        : QStringLiteral("%1 files you changed").arg(m_backedUp.size());
     const QString them = m_backedUp.size() == 1 ? QStringLiteral("it") : QStringLiteral("them");
-    return QStringLiteral("Kept a copy of %1 in %2 before replacing %3: %4.").arg(files, m_backupFolder, them, list);
+    return QStringLiteral("Kept a copy of %1 in %2 before replacing %3: %4.")
+        .arg(files, m_backupFolder, them, list);
 }
 
 } // namespace Velmora
