@@ -215,6 +215,11 @@ public:
     /// the sign-in options of the API and the app, when the app is built.
     QCoro::Task<> _writeAuthFiles();
 
+    // The app's look (workspace_branding.cpp).
+    /// Stores the given design choices and a new or removed logo; a built app gets its manifest,
+    /// theme, icons, launcher icons, native names and router rewritten. Then a quiet hot reload.
+    QCoro::Task<> updateBranding(BrandingChange change);
+
     // Planning and writing pages (workspace_plan.cpp).
     /// Plans the pages from the tables and the description; with `persist` the plan is saved.
     QCoro::Task<> _plan(bool persist);

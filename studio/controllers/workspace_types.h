@@ -1,8 +1,11 @@
 #pragma once
 
 #include "models/enum_traits.h"
+#include "models/enums.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace Velmora {
 
@@ -98,6 +101,22 @@ private:
 };
 
 /// One message of the assistant conversation.
+/// The design choices one `updateBranding` call changes; what is left empty stays as it is.
+struct BrandingChange {
+    std::optional<QString> appName;
+    std::optional<QString> seedColor;
+    std::optional<UiStyle> uiStyle;
+    std::optional<AppThemeMode> themeMode;
+    std::optional<bool> themeSwitch;
+    std::optional<NoticeStyle> noticeStyle;
+    std::optional<IconSet> iconSet;
+    std::optional<AppTransition> transition;
+    std::optional<NavLayout> navLayout;
+    /// A new logo: an image file outside the project.
+    std::optional<QString> logoSource;
+    bool removeLogo = false;
+};
+
 struct AssistantMessage {
     ConversationId conversation;
     bool fromUser = false;

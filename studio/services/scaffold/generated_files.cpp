@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "models/enum_traits.h"
 #include "services/scaffold/app_icons.h"
+#include "services/scaffold/launcher_icons.h"
 #include "services/scaffold/models_generator.h"
 #include "services/scaffold/router_generator.h"
 #include "services/scaffold/scaffold_service.h"
@@ -167,11 +168,15 @@ void writeBranding(ScaffoldWriter& writer, const VelmoraProject& project)
     const QString title = ScaffoldService::title(project);
     const QString assets
         = asset.isEmpty() ? QString() : QStringLiteral("  assets:\n    - ") + asset + QLatin1Char('\n');
-    QString manifest = ScaffoldText::fill(
-        ScaffoldService::templateText(QStringLiteral("app/package_manifest.yaml")),
-        { { QStringLiteral("{{APP_TITLE}}"), QString(title).replace(QLatin1Char('"'), QLatin1Char('\'')) },
-            { QStringLiteral("{{APP_VERSION}}"), project.appVersion } });
-    manifest.replace(QStringLiteral("{{ASSETS}}\n"), assets);
+    // Inside YAML's double quotes a backslash starts an escape.
+    const QString description = QString(title)
+                                    .replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                                    .replace(QLatin1Char('"'), QLatin1Char('\''));
+    const QString manifest
+        = ScaffoldText::fill(ScaffoldService::templateText(QStringLiteral("app/package_manifest.yaml")),
+            { { QStringLiteral("{{APP_TITLE}}"), description },
+                { QStringLiteral("{{APP_VERSION}}"), project.appVersion },
+                { QStringLiteral("{{ASSETS}}\n"), assets } });
     writer.write(QStringLiteral("app/pubspec.yaml"), ScaffoldText::withoutLeadingSpace(manifest).toUtf8());
 
     const quint32 seed = parseHexColor(project.seedColor).value_or(kDefaultSeed);
@@ -191,6 +196,7 @@ void writeBranding(ScaffoldWriter& writer, const VelmoraProject& project)
         QStringLiteral("app/lib/core/theme.dart"), ScaffoldText::withoutLeadingSpace(theme).toUtf8());
     writer.write(QStringLiteral("app/lib/core/icons.dart"),
         ScaffoldText::withoutLeadingSpace(appIconsFile(project.iconSet)).toUtf8());
+    LauncherIcons::writeAppIcons(writer, project);
     writeNativeNames(writer, project);
 }
 

@@ -18,7 +18,7 @@ void writeApiAccess(ScaffoldWriter& writer, const VelmoraProject& project);
 /// `api/src/models/`: one file per table and the index; every other .js file there is deleted.
 void writeModels(ScaffoldWriter& writer, const VelmoraProject& project);
 /// The logo asset, `app/pubspec.yaml`, `app/lib/core/theme.dart` and `app/lib/core/icons.dart`,
-/// then the native names.
+/// then the launcher icons and the native names.
 void writeBranding(ScaffoldWriter& writer, const VelmoraProject& project);
 /// The app's name in the Android, iOS, web and Windows projects (each file patched in place when
 /// it exists); a changed Windows binary name clears the Windows build caches.

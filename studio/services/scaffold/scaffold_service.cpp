@@ -6,6 +6,7 @@
 #include "naming.h"
 #include "services/scaffold/api_env.h"
 #include "services/scaffold/generated_files.h"
+#include "services/scaffold/launcher_icons.h"
 #include "services/scaffold/scaffold_exception.h"
 #include "services/scaffold/scaffold_text.h"
 #include "services/scaffold/scaffold_writer.h"
@@ -195,7 +196,13 @@ QString ScaffoldService::slug(const VelmoraProject& project)
 
 QString ScaffoldService::title(const VelmoraProject& project)
 {
-    return project.appName.isEmpty() ? project.name : project.appName;
+    // Control characters and line breaks have no place in a window title, a manifest or a label.
+    QString title = project.appName.isEmpty() ? project.name : project.appName;
+    title.removeIf([](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator;
+    });
+    return title;
 }
 
 QString ScaffoldService::organisation(const VelmoraProject& project)
@@ -510,6 +517,11 @@ QCoro::Task<> ScaffoldService::writeApiAccess()
 QCoro::Task<> ScaffoldService::writeBranding()
 {
     co_await files(GeneratedFiles::writeBranding);
+}
+
+QCoro::Task<> ScaffoldService::writeAppIcons()
+{
+    co_await files(LauncherIcons::writeAppIcons);
 }
 
 QCoro::Task<> ScaffoldService::writeNativeNames()

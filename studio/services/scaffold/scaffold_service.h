@@ -61,8 +61,10 @@ public:
     /// The router, then the access table.
     QCoro::Task<> writeRouter();
     QCoro::Task<> writeApiAccess();
-    /// The package manifest, theme and icons, then the native names.
+    /// The package manifest, theme and icons, then the launcher icons and the native names.
     QCoro::Task<> writeBranding();
+    /// The launcher icons of the platform projects, from the logo or the app's monogram.
+    QCoro::Task<> writeAppIcons();
     /// The app's name in the native Android, iOS, web and Windows projects.
     QCoro::Task<> writeNativeNames();
     /// Puts the sign-in screens and routes back to the default ones.

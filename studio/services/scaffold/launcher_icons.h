@@ -1,0 +1,63 @@
+#pragma once
+
+#include "models/project.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+namespace Velmora {
+
+class ScaffoldWriter;
+
+/// The app's launcher icons: every icon file `flutter create` made in the platform projects is
+/// redrawn at its own size from the project's logo, or from a monogram (the app's initial on its
+/// seed colour) when there is no logo. Files that are missing stay missing; icons whose source
+/// did not change are neither redrawn nor rewritten.
+namespace LauncherIcons {
+
+/// What every icon is drawn from.
+struct Source {
+    /// The decoded logo; null for a monogram.
+    QImage logo;
+    QChar initial = QLatin1Char('A');
+    QColor seed;
+};
+
+/// One icon file of the app and how it must look.
+struct Target {
+    enum class Format { png, ico };
+    /// Project-relative.
+    QString path;
+    Format format = Format::png;
+    /// Pixels; for an ICO the frames are fixed.
+    QSize size;
+    /// No alpha channel (iOS, web maskable).
+    bool opaque = false;
+    /// Only the centre 80 % circle is sure to show (web maskable).
+    bool maskable = false;
+    bool operator==(const Target&) const = default;
+};
+
+/// The frames of a Windows icon, in pixels.
+inline constexpr int kIcoSizes[] = { 16, 24, 32, 48, 64, 128, 256 };
+
+/// The icon files present in the app's platform projects.
+QList<Target> targets(ScaffoldWriter& writer);
+/// The project's logo when it decodes, else its monogram.
+Source sourceOf(ScaffoldWriter& writer, const VelmoraProject& project);
+/// The encoded file for one target.
+QByteArray draw(const Source& source, const Target& target);
+/// The icon drawn at `size`, before encoding (what `draw` encodes for a PNG target).
+QImage render(const Source& source, QSize size, bool opaque, bool maskable);
+/// A Windows icon holding one PNG frame per image.
+QByteArray icoFile(const QList<QImage>& frames);
+
+/// Redraws every target whose source changed or whose file changed since it was written.
+void writeAppIcons(ScaffoldWriter& writer, const VelmoraProject& project);
+
+} // namespace LauncherIcons
+} // namespace Velmora
