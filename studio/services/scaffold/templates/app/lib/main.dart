@@ -1,4 +1,5 @@
-// Owned by Velmora. The app's entry: loads the theme choice, then runs the app with its router.
+// Owned by Velmora. The app's entry: loads the light or dark choice, then runs the app with its
+// router and theme. Velmora rewrites this file with the app shell.
 import 'package:flutter/material.dart';
 import 'package:flutter_riverpod/flutter_riverpod.dart';
 
