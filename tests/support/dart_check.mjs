@@ -17,9 +17,10 @@
 //           router (the GoRoute paths of app/router.g.dart) or of authRoutes.
 // Each failure is one line:  FILE:LINE: rule N: NAME: what is wrong
 //
-// Usage: node dart_check.mjs APP_LIB_FOLDER [--contract FILE.json] [--icons FILE]
-//   --contract  the contract to hold the files to (default: dart_check/contract.json here)
-//   --icons     the names AppIcons must have, one a line, besides those the contract names
+// Usage: node dart_check.mjs APP_LIB_FOLDER [--contract FILE.json] [--icons FILE] [--list-external]
+//   --contract       the contract to hold the files to (default: dart_check/contract.json here)
+//   --icons          the names AppIcons must have, one a line, besides those the contract names
+//   --list-external  print instead, per file and import, the outside libraries' names it uses
 // Exits 0 when every rule holds, 1 when a failure was printed, 2 on bad usage or a file that
 // cannot be read.
 
@@ -35,7 +36,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 function usage(message) {
     if (message)
         console.error(message);
-    console.error('Usage: node dart_check.mjs APP_LIB_FOLDER [--contract FILE.json] [--icons FILE]');
+    console.error('Usage: node dart_check.mjs APP_LIB_FOLDER [--contract FILE.json] [--icons FILE] [--list-external]');
     process.exit(2);
 }
 
@@ -49,13 +50,15 @@ function readOrExit(path) {
 }
 
 function parseArguments(argv) {
-    const options = { lib: null, contract: join(here, 'dart_check', 'contract.json'), icons: null };
+    const options = { lib: null, contract: join(here, 'dart_check', 'contract.json'), icons: null, listExternal: false };
     for (let i = 0; i < argv.length; ++i) {
         const argument = argv[i];
         if (argument === '--contract' || argument === '--icons') {
             if (i + 1 >= argv.length)
                 usage(`${argument} needs a file.`);
             options[argument.slice(2)] = argv[++i];
+        } else if (argument === '--list-external') {
+            options.listExternal = true;
         } else if (argument.startsWith('--')) {
             usage(`Unknown option ${argument}.`);
         } else if (options.lib === null) {
@@ -160,7 +163,7 @@ const isIdentifier = (node) => IDENTIFIERS.has(node.type);
 
 function fieldIs(parent, field, child) {
     const named = parent.childForFieldName(field);
-    return named !== null && named.startIndex === child.startIndex && named.endIndex === child.endIndex;
+    return named != null && named.startIndex === child.startIndex && named.endIndex === child.endIndex;
 }
 
 function firstIdentifier(node) {
@@ -924,9 +927,74 @@ function escapeRegExp(text) {
 
 // Rule 3 ------------------------------------------------------------------------------------------
 
+/// The app's top-level constants set to true or false (the sign-in options, the theme switch).
+function booleanConstants(app) {
+    const constants = new Map();
+    for (const file of app.files.values()) {
+        for (const [name, declaration] of file.top) {
+            const value = declaration.kind === 'variable' ? declaration.node.namedChildren.at(-1) : null;
+            if (value && (value.type === 'true' || value.type === 'false'))
+                constants.set(name, value.type === 'true');
+        }
+    }
+    return constants;
+}
+
+/// The value of a condition made of those constants, `!`, `&&`, `||` and parentheses; undefined
+/// when it depends on anything else.
+function conditionValue(node, constants) {
+    switch (node.type) {
+    case 'true':
+    case 'false':
+        return node.type === 'true';
+    case 'identifier':
+        return constants.get(node.text);
+    case 'parenthesized_expression':
+        return node.namedChildCount === 1 ? conditionValue(node.namedChildren[0], constants) : undefined;
+    case 'unary_expression': {
+        const operand = node.namedChildren.at(-1);
+        const value = node.text.trim().startsWith('!') && operand ? conditionValue(operand, constants) : undefined;
+        return value === undefined ? undefined : !value;
+    }
+    case 'logical_and_expression':
+    case 'logical_or_expression': {
+        const values = node.namedChildren.filter((child) => !child.type.endsWith('operator')).map((child) => conditionValue(child, constants));
+        const and = node.type === 'logical_and_expression';
+        if (values.includes(!and))
+            return !and;
+        return values.every((value) => value === and) ? and : undefined;
+    }
+    default:
+        return undefined;
+    }
+}
+
+/// Whether `node` lies in a branch of an `if` or `?:` that the app's constants rule out, such
+/// as a link to the change of password when the app has none.
+function ruledOut(node, constants) {
+    for (let inner = node, outer = node.parent; outer !== null; inner = outer, outer = outer.parent) {
+        if (!['if_element', 'if_statement', 'conditional_expression'].includes(outer.type))
+            continue;
+        const index = outer.children.findIndex((child) => child.startIndex <= inner.startIndex && child.endIndex >= inner.endIndex);
+        const branch = index < 0 ? null : outer.fieldNameForChild(index);
+        if (branch !== 'consequence' && branch !== 'alternative')
+            continue;
+        const condition = [];
+        for (let i = 0; i < outer.childCount && !outer.fieldNameForChild(i); ++i) {
+            const child = outer.children[i];
+            if (child.isNamed)
+                condition.push(child);
+        }
+        const value = condition.length === 1 ? conditionValue(condition[0], constants) : undefined;
+        if (value !== undefined && value !== (branch === 'consequence'))
+            return true;
+    }
+    return false;
+}
+
 /// The GoRoute paths of `file` (within `within` when given), nested routes joined to their
-/// parents' paths.
-function goRoutePaths(app, file, within = null) {
+/// parents' paths; routes the app's constants rule out are left out.
+function goRoutePaths(app, file, constants, within = null) {
     const { scope } = importScope(app, file);
     const routes = new Map();
     for (const call of file.calls) {
@@ -935,6 +1003,8 @@ function goRoutePaths(app, file, within = null) {
         if (!scope.get('GoRoute')?.some((entry) => entry.origin.library === 'package:go_router/go_router.dart'))
             continue;
         if (within && (call.args.startIndex < within.startIndex || call.args.endIndex > within.endIndex))
+            continue;
+        if (ruledOut(call.args, constants))
             continue;
         const path = namedArguments(call.args).find((argument) => argument.name === 'path');
         const value = path && path.value.length === 1 && path.value[0].type === 'string_literal' ? stringValue(path.value[0].text) : null;
@@ -976,19 +1046,22 @@ function pathMatches(literal, route) {
 }
 
 function checkRoutes(app, contract, report) {
+    const constants = booleanConstants(app);
     const routes = [];
     const router = app.files.get(contract.router);
     if (router)
-        routes.push(...goRoutePaths(app, router));
+        routes.push(...goRoutePaths(app, router, constants));
     for (const file of app.files.values()) {
         const declaration = file.top.get('authRoutes');
         if (declaration) {
-            const inside = goRoutePaths(app, file, declaration.node);
-            routes.push(...(inside.length > 0 ? inside : goRoutePaths(app, file)));
+            const inside = goRoutePaths(app, file, constants, declaration.node);
+            routes.push(...(inside.length > 0 ? inside : goRoutePaths(app, file, constants)));
         }
     }
     for (const file of app.files.values()) {
         for (const call of file.routeCalls) {
+            if (ruledOut(call.args, constants))
+                continue;
             const first = positionalArguments(call.args)[0];
             if (!first || first.length !== 1 || first[0].type !== 'string_literal')
                 continue;
@@ -1003,6 +1076,28 @@ function checkRoutes(app, contract, report) {
     }
 }
 
+/// Per file and import, the outside libraries' names the file uses: what its name lists must hold.
+function listExternal(app) {
+    for (const file of app.files.values()) {
+        const { scope, prefixes } = importScope(app, file);
+        const byUri = new Map();
+        const note = (entries, name) => {
+            const entry = entries?.find((candidate) => candidate.origin.library !== undefined);
+            if (!entry || file.declared.has(name) || file.top.has(name))
+                return;
+            if (!byUri.has(entry.directive.uri))
+                byUri.set(entry.directive.uri, new Set());
+            byUri.get(entry.directive.uri).add(name);
+        };
+        for (const use of file.uses)
+            note(scope.get(use.name), use.name);
+        for (const use of file.prefixedUses)
+            note(prefixes.get(use.prefix)?.get(use.name), use.name);
+        for (const [uri, names] of [...byUri].sort())
+            console.log(`${join(options.lib, file.rel)}: ${uri}: ${[...names].sort().join(', ')}`);
+    }
+}
+
 // Main --------------------------------------------------------------------------------------------
 
 const options = parseArguments(process.argv.slice(2));
@@ -1014,6 +1109,10 @@ const icons = options.icons === null ? []
     : readOrExit(options.icons).split('\n').map((line) => line.trim()).filter((line) => line.length > 0);
 
 const app = new App(normalize(options.lib), libraries);
+if (options.listExternal) {
+    listExternal(app);
+    process.exit(0);
+}
 const report = new Report(options.lib);
 checkContract(app, contract, icons, report);
 for (const file of app.files.values()) {

@@ -19,17 +19,20 @@ function check(lib, ...options) {
     return { status: run.status, lines: run.stdout.split('\n').filter((line) => line.length > 0), stderr: run.stderr };
 }
 
-/// A copy of the clean app with `from` replaced by `to` in `file` (`from` must occur once).
-function plant(t, file, from, to) {
+/// A copy of the clean app with each edit's `from` replaced by its `to` in its `file` (`from` must
+/// occur once); lineOf gives the line of a text in the first edit's file.
+function plant(t, edits) {
     const lib = mkdtempSync(join(tmpdir(), 'dart-check-'));
     t.after(() => rmSync(lib, { recursive: true, force: true }));
     cpSync(cleanApp, lib, { recursive: true });
-    const path = join(lib, file);
-    const text = readFileSync(path, 'utf8');
-    assert.equal(text.split(from).length, 2, `${file} should hold ${JSON.stringify(from)} once`);
-    const planted = text.replace(from, to);
-    writeFileSync(path, planted);
-    return { lib, lineOf: (needle) => planted.slice(0, planted.indexOf(needle)).split('\n').length };
+    const texts = edits.map(({ file, from, to }) => {
+        const path = join(lib, file);
+        const text = readFileSync(path, 'utf8');
+        assert.equal(text.split(from).length, 2, `${file} should hold ${JSON.stringify(from)} once`);
+        writeFileSync(path, text.replace(from, to));
+        return text.replace(from, to);
+    });
+    return { lib, lineOf: (needle) => texts[0].slice(0, texts[0].indexOf(needle)).split('\n').length };
 }
 
 test('the clean app keeps every rule', () => {
@@ -134,6 +137,11 @@ const faults = [
         rule: 3, report: '/order/$…?tab=items: push to a path that is no route of the router or of authRoutes',
     },
     {
+        name: 'a link to a sign-in screen the options leave out',
+        file: 'features/auth/auth_page.dart', from: "          if (authOtpLogin)\n            TextButton(", to: '          TextButton(',
+        rule: 3, report: '/login-code: go to a path that is no route of the router or of authRoutes', at: "go('/login-code')",
+    },
+    {
         name: 'a sign-in path authRoutes does not have',
         file: 'features/auth/auth_page.dart', from: "context.go('/forgot-password')", to: "context.go('/reset-password')",
         rule: 3, report: '/reset-password: go to a path that is no route of the router or of authRoutes',
@@ -142,7 +150,7 @@ const faults = [
 
 for (const fault of faults) {
     test(`reports ${fault.name}`, (t) => {
-        const { lib, lineOf } = plant(t, fault.file, fault.from, fault.to);
+        const { lib, lineOf } = plant(t, [fault]);
         const result = check(lib);
         const line = fault.line ?? lineOf(fault.at ?? fault.to);
         const expected = `${join(lib, fault.file)}:${line}: rule ${fault.rule}: ${fault.report}`;
@@ -152,6 +160,22 @@ for (const fault of faults) {
         assert.equal(result.status, 1);
     });
 }
+
+test('links the options rule out need no route', (t) => {
+    // No change of password: the router has no route for it, and the account page's link to it
+    // is behind the option.
+    const { lib } = plant(t, [
+        { file: 'core/auth/auth_options.dart', from: 'authChangePassword = true', to: 'authChangePassword = false' },
+        {
+            file: 'app/router.g.dart',
+            from: "          GoRoute(\n            path: '/account/password',\n"
+                + '            pageBuilder: (context, state) => appPage(state, AppChangePasswordPage(params: _params(state))),\n'
+                + '          ),\n',
+            to: '',
+        },
+    ]);
+    assert.deepEqual(check(lib).lines, []);
+});
 
 test('reports each row of the icon table AppIcons lacks', (t) => {
     const lib = mkdtempSync(join(tmpdir(), 'dart-check-'));
@@ -179,4 +203,13 @@ test('the name lists name libraries, each name once, and export only lists that 
         for (const exported of library.exports ?? [])
             assert.ok(uris.has(exported.uri), `${library.uri} exports ${exported.uri}, which has no list`);
     }
+});
+
+test('lists the outside names each file uses, by import', () => {
+    const result = check(cleanApp, '--list-external');
+    assert.equal(result.status, 0);
+    assert.ok(result.lines.includes(`${join(cleanApp, 'core/format.dart')}: package:intl/intl.dart: DateFormat, NumberFormat`),
+        result.lines.join('\n'));
+    assert.ok(result.lines.some((line) => line.startsWith(`${join(cleanApp, 'main.dart')}: package:flutter/material.dart: `)
+        && line.includes(' MaterialApp,')));
 });

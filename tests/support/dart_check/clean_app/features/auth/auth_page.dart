@@ -20,6 +20,8 @@ class LoginPage extends StatelessWidget {
         title: 'Sign in',
         body: Column(children: [
           TextButton(onPressed: () => context.go('/forgot-password'), child: const Text('Forgot password?')),
+          if (authOtpLogin)
+            TextButton(onPressed: () => context.go('/login-code'), child: const Text('Sign in with a code')),
           TextButton(onPressed: () => context.pushReplacement('/register'), child: const Text('Create an account')),
         ]),
       );
