@@ -360,7 +360,7 @@ function readFile(rel, path, root) {
     const file = {
         rel, path, root, header: openingComment(root), directives: [], top: new Map(), classes: new Map(),
         functions: new Map(), declared: new Set(), uses: [], prefixedUses: [], qualified: [], calls: [],
-        routeCalls: [], goRoutes: [],
+        routeCalls: [],
     };
 
     for (const child of root.children) {
