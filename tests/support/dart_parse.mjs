@@ -9,40 +9,8 @@
 // Exits 0 when everything parses, 1 when an error was printed, 2 on bad usage or a file that
 // cannot be read.
 
-import { readFileSync, readdirSync, statSync } from 'node:fs';
-import { join } from 'node:path';
-import { requireTool } from './node_tools.mjs';
-
-const Parser = requireTool('@sengac/tree-sitter');
-const Dart = requireTool('@sengac/tree-sitter-dart');
-
-function dartFiles(path) {
-    if (!statSync(path).isDirectory())
-        return [path];
-    return readdirSync(path, { withFileTypes: true })
-        .filter((entry) => !(entry.isDirectory() && (entry.name === '.dart_tool' || entry.name === 'build')))
-        .filter((entry) => entry.isDirectory() || entry.name.endsWith('.dart'))
-        .sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0))
-        .flatMap((entry) => dartFiles(join(path, entry.name)));
-}
-
-function describe(node) {
-    if (node.isMissing)
-        return node.isNamed ? `missing ${node.type}` : `missing ${JSON.stringify(node.type)}`;
-    const text = node.text.trim().split('\n')[0];
-    if (text === '')
-        return 'unexpected input';
-    return `unexpected ${JSON.stringify(text.length > 40 ? text.slice(0, 40) + '…' : text)}`;
-}
-
-function collectErrors(node, out) {
-    if (node.type === 'ERROR' || node.isMissing)
-        out.push(node);
-    if (!node.hasError)
-        return;
-    for (const child of node.children)
-        collectErrors(child, out);
-}
+import { readFileSync } from 'node:fs';
+import { dartFiles, dartParser, syntaxErrors } from './dart_syntax.mjs';
 
 const paths = process.argv.slice(2);
 if (paths.length === 0) {
@@ -50,8 +18,7 @@ if (paths.length === 0) {
     process.exit(2);
 }
 
-const parser = new Parser();
-parser.setLanguage(Dart);
+const parser = dartParser();
 let failed = false;
 for (const path of paths) {
     let files;
@@ -69,12 +36,9 @@ for (const path of paths) {
             console.error(`${file}: ${error.message}`);
             process.exit(2);
         }
-        const errors = [];
-        collectErrors(parser.parse(text).rootNode, errors);
-        for (const node of errors) {
-            const { row, column } = node.startPosition;
-            console.log(`${file}:${row + 1}:${column + 1}: ${describe(node)}`);
-        }
+        const errors = syntaxErrors(parser.parse(text).rootNode);
+        for (const { line, column, message } of errors)
+            console.log(`${file}:${line}:${column}: ${message}`);
         failed ||= errors.length > 0;
     }
 }
