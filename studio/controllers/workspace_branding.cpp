@@ -46,12 +46,14 @@ QCoro::Task<> WorkspaceController::updateBranding(BrandingChange change)
         if (change.logoSource && !(oldLogo && sameFile(*change.logoSource, *oldLogo))) {
             const QString source = *change.logoSource;
             const QString root = m_project.folder;
-            newLogo = co_await offThread([source, root] {
+            // Named, not a temporary in the co_await expression: GCC 12 destroys those twice.
+            auto copyIn = [source, root] {
                 const LogoFile::Logo logo = LogoFile::read(source);
                 const QString relative = QLatin1String(kLogoBase) + QLatin1Char('.') + logo.extension;
                 writeBytesAtomically(QDir(root).filePath(relative), logo.bytes);
                 return relative;
-            });
+            };
+            newLogo = co_await offThread(std::move(copyIn));
         }
 
         if (change.appName)
@@ -96,7 +98,8 @@ QCoro::Task<> WorkspaceController::updateBranding(BrandingChange change)
         }
         if (dropOld && oldLogo && !(newLogo && sameFile(m_project.resolve(*newLogo), *oldLogo))) {
             const QString old = *oldLogo;
-            co_await offThread([old] { QFile::remove(old); });
+            auto remove = [old] { QFile::remove(old); };
+            co_await offThread(std::move(remove));
         }
         bumpRevision();
     };
