@@ -284,12 +284,13 @@ private Q_SLOTS:
         const QString android
             = m_project.resolve(u"app/android/app/src/main/res/mipmap-mdpi/ic_launcher.png"_s);
         // Every write replaces the file: the same inode means it was not written.
-        const ino_t faviconNode = inodeOf(favicon);
-        const ino_t androidNode = inodeOf(android);
+        QHash<QString, ino_t> nodes;
+        for (const QString& icon : iconFiles(m_project.folder))
+            nodes.insert(icon, inodeOf(m_project.resolve(icon)));
 
         Test::await(service.writeBranding());
-        QCOMPARE(inodeOf(favicon), faviconNode);
-        QCOMPARE(inodeOf(android), androidNode);
+        for (auto it = nodes.cbegin(); it != nodes.cend(); ++it)
+            QVERIFY2(inodeOf(m_project.resolve(it.key())) == it.value(), qPrintable(it.key()));
 
         // An icon changed by hand is kept aside before it is drawn again; a missing platform and
         // an icon list that is not an object are skipped.

@@ -160,10 +160,9 @@ void writeBranding(ScaffoldWriter& writer, const VelmoraProject& project)
         if (QFileInfo(name).completeBaseName() == QLatin1String("logo"))
             writer.remove(QStringLiteral("app/assets/") + name);
     }
-    if (!asset.isEmpty()) {
-        if (const std::optional<QByteArray> logo = writer.read(project.logo))
-            writer.write(QStringLiteral("app/") + asset, *logo, { .backUp = false, .mode = std::nullopt });
-    }
+    const std::optional<QByteArray> logo = asset.isEmpty() ? std::nullopt : writer.read(project.logo);
+    if (logo)
+        writer.write(QStringLiteral("app/") + asset, *logo, { .backUp = false, .mode = std::nullopt });
 
     const QString title = ScaffoldService::title(project);
     const QString assets
@@ -196,7 +195,7 @@ void writeBranding(ScaffoldWriter& writer, const VelmoraProject& project)
         QStringLiteral("app/lib/core/theme.dart"), ScaffoldText::withoutLeadingSpace(theme).toUtf8());
     writer.write(QStringLiteral("app/lib/core/icons.dart"),
         ScaffoldText::withoutLeadingSpace(appIconsFile(project.iconSet)).toUtf8());
-    LauncherIcons::writeAppIcons(writer, project);
+    LauncherIcons::writeAppIcons(writer, project, logo);
     writeNativeNames(writer, project);
 }
 

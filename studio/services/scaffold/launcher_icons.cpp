@@ -144,11 +144,6 @@ QImage workingLogo(const QImage& logo)
     return logo.scaled(kLargest, kLargest, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-QByteArray hashOf(const QByteArray& bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-}
-
 } // namespace
 
 QList<Target> targets(ScaffoldWriter& writer)
@@ -169,16 +164,14 @@ QList<Target> targets(ScaffoldWriter& writer)
     return out;
 }
 
-Source sourceOf(ScaffoldWriter& writer, const VelmoraProject& project)
+Source sourceOf(const VelmoraProject& project, const std::optional<QByteArray>& logo)
 {
     Source source;
     source.seed = QColor::fromRgb(GeneratedFiles::parseHexColor(project.seedColor).value_or(kDefaultSeed));
     source.initial = GeneratedFiles::plainTitle(ScaffoldService::title(project)).at(0).toUpper();
-    if (!GeneratedFiles::logoAsset(project).isEmpty()) {
-        if (const std::optional<QByteArray> bytes = writer.read(project.logo))
-            source.logo
-                = workingLogo(QImage::fromData(*bytes).convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    }
+    if (logo)
+        source.logo
+            = workingLogo(QImage::fromData(*logo).convertToFormat(QImage::Format_ARGB32_Premultiplied));
     return source;
 }
 
@@ -273,6 +266,13 @@ QByteArray draw(const Source& source, const Target& target)
 
 void writeAppIcons(ScaffoldWriter& writer, const VelmoraProject& project)
 {
+    const bool hasLogo = !GeneratedFiles::logoAsset(project).isEmpty();
+    writeAppIcons(writer, project, hasLogo ? writer.read(project.logo) : std::nullopt);
+}
+
+void writeAppIcons(
+    ScaffoldWriter& writer, const VelmoraProject& project, const std::optional<QByteArray>& logo)
+{
     const QList<Target> all = targets(writer);
     if (all.isEmpty())
         return;
@@ -283,9 +283,10 @@ void writeAppIcons(ScaffoldWriter& writer, const VelmoraProject& project)
     key.addData(QByteArray::number(kDrawingVersion));
     key.addData(GeneratedFiles::plainTitle(ScaffoldService::title(project)).left(1).toUtf8());
     key.addData(QByteArray::number(GeneratedFiles::parseHexColor(project.seedColor).value_or(kDefaultSeed)));
-    if (!GeneratedFiles::logoAsset(project).isEmpty()) {
-        if (const std::optional<QByteArray> logo = writer.read(project.logo))
-            key.addData(hashOf(*logo));
+    if (logo) {
+        // Only telling a changed logo apart matters here: a fast hash does, even for big logos.
+        key.addData(QByteArray::number(qulonglong(qHash(QByteArrayView(*logo), 0x5eed)))
+            + QByteArray::number(logo->size()));
     }
     for (const Target& target : all) {
         key.addData(target.path.toUtf8());
@@ -302,7 +303,7 @@ void writeAppIcons(ScaffoldWriter& writer, const VelmoraProject& project)
             due << target;
     }
     if (!due.isEmpty()) {
-        const Source source = sourceOf(writer, project);
+        const Source source = sourceOf(project, logo);
         const QList<QByteArray> drawn = QtConcurrent::blockingMapped<QList<QByteArray>>(
             due, [&source](const Target& target) { return draw(source, target); });
         for (qsizetype i = 0; i < due.size(); ++i)

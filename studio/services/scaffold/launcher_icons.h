@@ -9,6 +9,8 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+
 namespace Velmora {
 
 class ScaffoldWriter;
@@ -47,8 +49,8 @@ inline constexpr int kIcoSizes[] = { 16, 24, 32, 48, 64, 128, 256 };
 
 /// The icon files present in the app's platform projects.
 QList<Target> targets(ScaffoldWriter& writer);
-/// The project's logo when it decodes, else its monogram.
-Source sourceOf(ScaffoldWriter& writer, const VelmoraProject& project);
+/// The logo when there are bytes that decode, else the project's monogram.
+Source sourceOf(const VelmoraProject& project, const std::optional<QByteArray>& logo);
 /// The encoded file for one target.
 QByteArray draw(const Source& source, const Target& target);
 /// The icon drawn at `size`, before encoding (what `draw` encodes for a PNG target).
@@ -58,6 +60,9 @@ QByteArray icoFile(const QList<QImage>& frames);
 
 /// Redraws every target whose source changed or whose file changed since it was written.
 void writeAppIcons(ScaffoldWriter& writer, const VelmoraProject& project);
+/// The same with the logo's bytes already read (none: no usable logo), so a big logo is read once.
+void writeAppIcons(
+    ScaffoldWriter& writer, const VelmoraProject& project, const std::optional<QByteArray>& logo);
 
 } // namespace LauncherIcons
 } // namespace Velmora

@@ -521,7 +521,9 @@ QCoro::Task<> ScaffoldService::writeBranding()
 
 QCoro::Task<> ScaffoldService::writeAppIcons()
 {
-    co_await files(LauncherIcons::writeAppIcons);
+    co_await files([](ScaffoldWriter& writer, const VelmoraProject& project) {
+        LauncherIcons::writeAppIcons(writer, project);
+    });
 }
 
 QCoro::Task<> ScaffoldService::writeNativeNames()
