@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -222,6 +223,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("logoBytes");
         QTest::newRow("transparent png") << u"logo.png"_s << transparentPng();
         QTest::newRow("wide jpeg") << u"logo.jpg"_s << wideJpeg();
+        QTest::newRow("1 pixel") << u"logo.png"_s << encoded(QImage(1, 1, QImage::Format_RGB32), "PNG");
+        QTest::newRow("8000 by 300") << u"logo.png"_s << encoded(QImage(8000, 300, QImage::Format_RGB32), "PNG");
         QTest::newRow("no logo") << QString() << QByteArray();
         QTest::newRow("text named png") << u"logo.png"_s << QByteArray("not a picture\n");
     }
@@ -306,6 +309,22 @@ private Q_SLOTS:
         QCOMPARE(backups, QStringList { u"web/favicon.png"_s });
         QVERIFY(!QFileInfo::exists(m_project.resolve(u"app/ios"_s)));
         QCOMPARE(readText(m_project.resolve(u"app/web/manifest.json"_s)), u"[1, 2]"_s);
+    }
+
+    void windowsLineEndsAreKept()
+    {
+        QStringList files { u"app/android/app/src/main/AndroidManifest.xml"_s, u"app/ios/Runner/Info.plist"_s,
+            u"app/windows/runner/Runner.rc"_s };
+        for (const QString& file : files)
+            writeText(m_project.resolve(file), readText(m_project.resolve(file)).replace(u"\n"_s, u"\r\n"_s));
+        m_project.appName = u"Crlf Shop"_s;
+        ScaffoldService service(m_project);
+        Test::await(service.writeNativeNames());
+        QVERIFY(readText(m_project.resolve(files[0])).contains(u"android:label=\"Crlf Shop\""_s));
+        QVERIFY(readText(m_project.resolve(files[1])).contains(u"<string>Crlf Shop</string>"_s));
+        QVERIFY(readText(m_project.resolve(files[2])).contains(u"VALUE \"ProductName\", \"Crlf Shop\""_s));
+        for (const QString& file : files)
+            QVERIFY2(!readText(m_project.resolve(file)).contains(QRegularExpression(u"[^\r]\n"_s)), qPrintable(file));
     }
 
     void unsafeIconNamesAreSkipped()

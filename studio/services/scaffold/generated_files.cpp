@@ -31,6 +31,12 @@ QString replaceFirst(const QString& text, const QRegularExpression& pattern, con
         + text.mid(match.capturedEnd());
 }
 
+/// The file's own line break, so a patch keeps Windows line ends.
+QString lineEnd(const QString& text)
+{
+    return text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+}
+
 QRegularExpression pattern(const char* text)
 {
     return QRegularExpression(QString::fromLatin1(text));
@@ -70,7 +76,7 @@ void writeNativeNames(ScaffoldWriter& writer, const VelmoraProject& project)
     });
     writer.patch(QStringLiteral("app/ios/Runner/Info.plist"), [&](const QString& text) {
         return replaceFirst(text, pattern(R"((<key>CFBundleDisplayName</key>)\s*<string>[^<]*(</string>))"),
-            QStringLiteral("\n\t<string>") + xml);
+            lineEnd(text) + QStringLiteral("\t<string>") + xml);
     });
     writer.patch(QStringLiteral("app/web/index.html"), [&](const QString& text) {
         const QString titled = replaceFirst(text, pattern(R"((<title>)[^<]*(</title>))"), xml);
