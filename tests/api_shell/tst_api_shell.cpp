@@ -9,6 +9,8 @@
 //   API_DIR  the API's folder (its .env holds JWT_SECRET)
 //   API_DB   pg or mysql
 //   API_LOG  a file that holds the API's console output so far, kept current while the case runs
+//   APP_SHELL_DIR  the app shell's templates (studio/services/scaffold/templates/app/lib), for
+//                  cases that check what the app asks of the API
 // A case file may change the API's settings with header lines such as
 //   // api-env: RATE_LIMIT_PER_MINUTE=5
 // which are laid over the .env that the scaffold writes, before its API process starts.
@@ -422,6 +424,7 @@ for (const [path, body] of [['/api/auth/code', { login: 'a@b.c' }], ['/api/auth/
             { u"API_DIR"_s, m_apiDir },
             { u"API_DB"_s, m_dbName },
             { u"API_LOG"_s, m_apiLog },
+            { u"APP_SHELL_DIR"_s, QStringLiteral(VELMORA_APP_SHELL_TEMPLATES) },
         };
         const ProcessResult ran
             = Test::await(runProcess(u"node"_s,

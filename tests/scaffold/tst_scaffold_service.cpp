@@ -124,6 +124,27 @@ private Q_SLOTS:
         QCOMPARE(DotEnv::parse(readText(path)).value(u"SMTP_PORT"_s), u"587"_s);
     }
 
+    void appConfigFollowsTheApiPort_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("none reserved yet") << 0 << u"3000"_s;
+        QTest::newRow("reserved") << 8811 << u"8811"_s;
+    }
+    void appConfigFollowsTheApiPort()
+    {
+        // The app looks for the API where api/.env makes it listen.
+        QFETCH(int, port);
+        QFETCH(QString, written);
+        m_project.apiPort = port;
+        ScaffoldService service(m_project);
+        Test::await(service.writeApiPort());
+        const QString config = readText(m_project.resolve(u"app/lib/core/config.dart"_s));
+        QVERIFY2(config.contains(u"const int _apiPort = %1;"_s.arg(written)), qPrintable(config));
+        QVERIFY(!config.contains(u"{{"_s));
+        QCOMPARE(DotEnv::parse(readText(m_project.resolve(u"api/.env"_s))).value(u"PORT"_s), written);
+    }
+
     void envValuesReadBackExactly_data()
     {
         QTest::addColumn<QString>("value");
