@@ -325,9 +325,10 @@ private Q_SLOTS:
         QTest::newRow("the name and the default layout")
             << QString() << std::optional<NavLayout>()
             << QStringList { u"const appTitle = 'Shop';"_s, u"const appLayout = NavLayout.sidebar;"_s };
+        // A line break has no place in a title: it leaves, the rest is escaped.
         QTest::newRow("an app name with a quote, a dollar sign and a line break")
             << u"Bob's $5\nshop"_s << std::optional<NavLayout>(NavLayout::topbar)
-            << QStringList { u"const appTitle = 'Bob\\'s \\$5\\nshop';"_s,
+            << QStringList { u"const appTitle = 'Bob\\'s \\$5shop';"_s,
                    u"const appLayout = NavLayout.topbar;"_s };
     }
     void constants()
