@@ -1,7 +1,6 @@
 // The app's look on a real app folder made by the flutter stand-in: the package manifest, theme
 // and native names for awkward titles and colours, the logo asset, and the launcher icons as
 // ImageMagick's identify decodes them.
-#include "core/process_runner.h"
 #include "services/scaffold/launcher_icons.h"
 #include "services/scaffold/scaffold_service.h"
 #include "services/scaffold/scaffold_writer.h"
@@ -115,15 +114,8 @@ private Q_SLOTS:
         m_project = VelmoraProject::create(m_dir->filePath(u"shop"_s));
         m_project.name = u"Bob Shop"_s;
         m_project.apiPort = 8810;
-        ProcessOptions options;
-        QDir().mkpath(m_project.folder);
-        options.workingDirectory = m_project.folder;
-        const ProcessResult created
-            = Test::await(runProcess(QDir(Test::supportDir()).filePath(u"bin/flutter"_s),
-                { u"create"_s, u"--project-name"_s, u"app"_s, u"--org"_s, u"com.bobshop"_s, u"--platforms"_s,
-                    u"android,ios,web,windows,macos,linux"_s, u"app"_s },
-                options));
-        QVERIFY2(created.succeeded(), created.standardError.constData());
+        const QString failure = Test::createFlutterApp(m_project.folder);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
     void cleanup() { m_dir.reset(); }
 
@@ -224,7 +216,8 @@ private Q_SLOTS:
         QTest::newRow("transparent png") << u"logo.png"_s << transparentPng();
         QTest::newRow("wide jpeg") << u"logo.jpg"_s << wideJpeg();
         QTest::newRow("1 pixel") << u"logo.png"_s << encoded(QImage(1, 1, QImage::Format_RGB32), "PNG");
-        QTest::newRow("8000 by 300") << u"logo.png"_s << encoded(QImage(8000, 300, QImage::Format_RGB32), "PNG");
+        QTest::newRow("8000 by 300") << u"logo.png"_s
+                                     << encoded(QImage(8000, 300, QImage::Format_RGB32), "PNG");
         QTest::newRow("no logo") << QString() << QByteArray();
         QTest::newRow("text named png") << u"logo.png"_s << QByteArray("not a picture\n");
     }
@@ -324,7 +317,8 @@ private Q_SLOTS:
         QVERIFY(readText(m_project.resolve(files[1])).contains(u"<string>Crlf Shop</string>"_s));
         QVERIFY(readText(m_project.resolve(files[2])).contains(u"VALUE \"ProductName\", \"Crlf Shop\""_s));
         for (const QString& file : files)
-            QVERIFY2(!readText(m_project.resolve(file)).contains(QRegularExpression(u"[^\r]\n"_s)), qPrintable(file));
+            QVERIFY2(!readText(m_project.resolve(file)).contains(QRegularExpression(u"[^\r]\n"_s)),
+                qPrintable(file));
     }
 
     void unsafeIconNamesAreSkipped()

@@ -2,7 +2,6 @@
 // writes, the record of what was written and the copies of changed files, links, the sign-in
 // reset. The tools (flutter, npm) are exercised in tst_build_app.
 #include "core/dot_env.h"
-#include "core/process_runner.h"
 #include "core/toasts.h"
 #include "services/scaffold/scaffold_service.h"
 #include "services/scaffold/scaffold_writer.h"
@@ -366,14 +365,8 @@ private Q_SLOTS:
     void nativeNamesFollowTheTitle()
     {
         // The platform files as flutter create (the stand-in) writes them.
-        ProcessOptions options;
-        options.workingDirectory = m_project.folder;
-        const ProcessResult created
-            = Test::await(runProcess(QDir(Test::supportDir()).filePath(u"bin/flutter"_s),
-                { u"create"_s, u"--project-name"_s, u"app"_s, u"--org"_s, u"com.bobshop"_s, u"--platforms"_s,
-                    u"android,ios,web,windows,macos,linux"_s, u"app"_s },
-                options));
-        QVERIFY2(created.succeeded(), created.standardError.constData());
+        const QString failure = Test::createFlutterApp(m_project.folder);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const auto file
             = [&](const char* path) { return readText(m_project.resolve(QString::fromLatin1(path))); };
         const QString cache = m_project.resolve(u"app/build/windows/x64/CMakeCache.txt"_s);

@@ -2,6 +2,7 @@
 
 #include "core/credential_store.h"
 #include "core/key_value_store.h"
+#include "core/process_runner.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +39,22 @@ bool writeText(const QString& path, const QString& text)
 QString supportDir()
 {
     return qEnvironmentVariable("VELMORA_TEST_SUPPORT_DIR");
+}
+
+QString createFlutterApp(const QString& folder)
+{
+    QDir().mkpath(folder);
+    ProcessOptions options;
+    options.workingDirectory = folder;
+    const ProcessResult created = await(runProcess(QDir(supportDir()).filePath(QStringLiteral("bin/flutter")),
+        { QStringLiteral("create"), QStringLiteral("--project-name"), QStringLiteral("app"),
+            QStringLiteral("--org"), QStringLiteral("com.bobshop"), QStringLiteral("--platforms"),
+            QStringLiteral("android,ios,web,windows,macos,linux"), QStringLiteral("app") },
+        options));
+    if (created.succeeded())
+        return {};
+    const QString error = QString::fromUtf8(created.standardError);
+    return error.isEmpty() ? QStringLiteral("flutter create failed") : error;
 }
 
 std::optional<QUrl> serverAddress(const char* variable)

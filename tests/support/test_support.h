@@ -68,6 +68,10 @@ private:
 /// The folder with the fakes and fixtures shared by the tests.
 QString supportDir();
 
+/// Runs the flutter stand-in's create in `folder` as the studio does, making `folder`/app with
+/// every platform; the stand-in's error output when it failed, else empty.
+QString createFlutterApp(const QString& folder);
+
 /// A file's text (UTF-8); empty when it cannot be read.
 QString readText(const QString& path);
 /// Writes the text (UTF-8), making the file's folders first; whether it was written.

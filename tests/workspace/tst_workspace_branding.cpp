@@ -1,7 +1,6 @@
 // Changing the app's look from the workspace, end to end on an app folder the flutter stand-in
 // made: the record, the logo files, the built app's files and what the user is told.
 #include "controllers/workspace_controller.h"
-#include "core/process_runner.h"
 #include "core/toasts.h"
 #include "test_support.h"
 
@@ -43,15 +42,8 @@ private Q_SLOTS:
         VelmoraProject project = VelmoraProject::create(m_dir->filePath(u"shop"_s));
         project.name = u"Bob Shop"_s;
         project.apiPort = 8810;
-        QDir().mkpath(project.folder);
-        ProcessOptions options;
-        options.workingDirectory = project.folder;
-        const ProcessResult created
-            = Test::await(runProcess(QDir(Test::supportDir()).filePath(u"bin/flutter"_s),
-                { u"create"_s, u"--project-name"_s, u"app"_s, u"--org"_s, u"com.bobshop"_s, u"--platforms"_s,
-                    u"android,ios,web,windows,macos,linux"_s, u"app"_s },
-                options));
-        QVERIFY2(created.succeeded(), created.standardError.constData());
+        const QString failure = Test::createFlutterApp(project.folder);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         project.scaffolded = true;
         m_workspace = std::make_unique<WorkspaceController>(project);
         m_toasts.clear();
