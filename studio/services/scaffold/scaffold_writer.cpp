@@ -115,7 +115,11 @@ bool ScaffoldWriter::write(const QString& path, const QByteArray& bytes, WriteOp
         if (!current)
             throw IoException(QStringLiteral("Could not read %1.").arg(path).toStdString());
         if (*current == bytes) {
-            record(path, bytes);
+            // A file already on record keeps its entry: hashing big unchanged files (a logo)
+            // on every pass would cost more than reading them.
+            loadRecord();
+            if (!m_record.contains(path))
+                record(path, bytes);
             return false;
         }
         if (options.backUp)
