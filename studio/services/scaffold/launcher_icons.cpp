@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -142,6 +143,16 @@ QImage workingLogo(const QImage& logo)
     if (logo.width() <= kLargest && logo.height() <= kLargest)
         return logo;
     return logo.scaled(kLargest, kLargest, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+/// An icon file as seen from outside: its size and time of change; empty when it is missing.
+QString fileStamp(ScaffoldWriter& writer, const QString& path)
+{
+    const QFileInfo info(writer.resolve(path));
+    if (!info.isFile() || info.isSymLink())
+        return {};
+    return QString::number(info.size()) + QLatin1Char(':')
+        + QString::number(info.lastModified().toMSecsSinceEpoch());
 }
 
 } // namespace
@@ -294,12 +305,15 @@ void writeAppIcons(
             + (target.maskable ? "m" : ""));
     }
     const QString stamp = QString::fromLatin1(key.result().toHex());
-    const bool sameSource
-        = jsonObjectIn(writer, QLatin1String(kStampFile)).value(QStringLiteral("key")).toString() == stamp;
+    const QJsonObject previous = jsonObjectIn(writer, QLatin1String(kStampFile));
+    const bool sameSource = previous.value(QStringLiteral("key")).toString() == stamp;
+    const QJsonObject seen = previous.value(QStringLiteral("files")).toObject();
 
+    // An icon is drawn again when its source changed, or when its file is not the one written
+    // last time (by size and time of change, so an unchanged pass reads no icon).
     QList<Target> due;
     for (const Target& target : all) {
-        if (!sameSource || !writer.matchesRecord(target.path))
+        if (!sameSource || seen.value(target.path).toString() != fileStamp(writer, target.path))
             due << target;
     }
     if (!due.isEmpty()) {
@@ -309,8 +323,12 @@ void writeAppIcons(
         for (qsizetype i = 0; i < due.size(); ++i)
             writer.write(due[i].path, drawn[i]);
     }
-    if (!sameSource) {
-        const QJsonObject record { { QStringLiteral("version"), 1 }, { QStringLiteral("key"), stamp } };
+    if (!sameSource || !due.isEmpty()) {
+        QJsonObject files;
+        for (const Target& target : all)
+            files.insert(target.path, fileStamp(writer, target.path));
+        const QJsonObject record { { QStringLiteral("version"), 2 }, { QStringLiteral("key"), stamp },
+            { QStringLiteral("files"), files } };
         writer.write(QLatin1String(kStampFile), QJsonDocument(record).toJson(QJsonDocument::Indented),
             { .backUp = false });
     }

@@ -245,19 +245,6 @@ void ScaffoldWriter::backUpIfChanged(const QString& path, const QByteArray& curr
     m_backedUp << path;
 }
 
-bool ScaffoldWriter::matchesRecord(const QString& path)
-{
-    loadRecord();
-    const auto recorded = m_record.constFind(path);
-    if (recorded == m_record.constEnd())
-        return false;
-    const QString absolute = resolve(path);
-    if (QFileInfo(absolute).isSymLink())
-        return false;
-    const std::optional<QByteArray> current = readBytes(absolute);
-    return current && *recorded == sha256(*current);
-}
-
 void ScaffoldWriter::finish()
 {
     if (!m_recordChanged)

@@ -58,8 +58,6 @@ public:
     QStringList files(const QString& folder) const;
     /// The absolute path of a project-relative one, checked as every write checks it.
     QString resolve(const QString& path) const;
-    /// Whether the file is there, a file, and still has the bytes the writer last wrote to it.
-    bool matchesRecord(const QString& path);
 
     /// Saves the record when it changed.
     void finish();
