@@ -85,18 +85,29 @@ public:
         : m_random(seed)
     { }
 
-    /// A random pair: either two unrelated texts over a tiny set of lines, or a text and an
-    /// edited copy of it. Sizes, line sets, edit counts and final line breaks vary.
+    /// A random pair: two unrelated texts over a tiny set of lines, a text and a partly
+    /// shuffled copy, or a text and an edited copy of it. Sizes, line sets, edit counts and final line breaks
+    /// vary.
     std::pair<QString, QString> next()
     {
-        if (m_random.bounded(3) == 0) {
+        const int shape = m_random.bounded(4);
+        if (shape == 0) {
             const int kinds = 1 + m_random.bounded(6);
-            return { join(lines(m_random.bounded(120), kinds)), join(lines(m_random.bounded(120), kinds)) };
+            return { join(lines(m_random.bounded(200), kinds)), join(lines(m_random.bounded(200), kinds)) };
+        }
+        if (shape == 1) {
+            // The same lines, partly shuffled: nothing in the line counts hints at the edits.
+            const QStringList base = lines(m_random.bounded(300), 2 + m_random.bounded(30));
+            QStringList shuffled = base;
+            for (int swaps = m_random.bounded(60); swaps > 0 && shuffled.size() > 1; --swaps)
+                shuffled.swapItemsAt(
+                    m_random.bounded(int(shuffled.size())), m_random.bounded(int(shuffled.size())));
+            return { join(base), join(shuffled) };
         }
         const int kinds = 2 + m_random.bounded(12);
         QStringList base = lines(m_random.bounded(400), kinds);
         QStringList edited = base;
-        const int edits = m_random.bounded(1 + base.size() / 8 + 2);
+        const int edits = m_random.bounded(1 + int(base.size()) / 4 + 2);
         for (int e = 0; e < edits; ++e) {
             const int at = m_random.bounded(int(edited.size()) + 1);
             switch (m_random.bounded(4)) {
@@ -111,12 +122,14 @@ public:
                 if (at < edited.size())
                     edited[at] = line(kinds);
                 break;
-            default: // a block moved further down
+            default: // a block moved down, a few lines or far
                 if (at < edited.size()) {
-                    const QStringList block = edited.mid(at, 1 + m_random.bounded(5));
+                    const int length = 1 + m_random.bounded(m_random.bounded(4) == 0 ? 150 : 5);
+                    const QStringList block = edited.mid(at, length);
                     edited.remove(at, block.size());
+                    const qsizetype to = std::min(edited.size(), qsizetype(at + 1 + m_random.bounded(200)));
                     for (qsizetype k = 0; k < block.size(); ++k)
-                        edited.insert(std::min(edited.size(), qsizetype(at + 7 + k)), block[k]);
+                        edited.insert(to + k, block[k]);
                 }
             }
         }
@@ -265,25 +278,24 @@ private Q_SLOTS:
         QCOMPARE(result.lines, fullTableWalk(before, after));
     }
 
-    // Below some cap a file is replaced whole, at or above it the diff is the usual one: the
-    // cap never changes a row, it only chooses between the two.
+    // A diff needs (old lines past the common prefix) × (lines added and removed + 1) cells, or
+    // none when one side ends within the prefix. Below that cap the file is replaced whole, at
+    // or above it the rows are the usual ones.
     void cellCapIsAThreshold()
     {
         Corpus corpus(99);
-        for (int pair = 0; pair < 200; ++pair) {
+        for (int pair = 0; pair < 600; ++pair) {
             const auto [before, after] = corpus.next();
             const QList<DiffLine> expected = fullTableWalk(before, after);
-            qint64 threshold = 0, high = kDiffCellCap; // the smallest cap that compares line by line
-            while (threshold < high) {
-                const qint64 middle = threshold + (high - threshold) / 2;
-                if (compareLines(before, after, middle).tooLarge)
-                    threshold = middle + 1;
-                else
-                    high = middle;
-            }
-            const QList<qint64> caps { 0, threshold / 2, threshold - 1, threshold, threshold + 64,
-                threshold * 3 };
-            for (const qint64 cap : caps) {
+            const qsizetype prefix = std::find_if(expected.begin(), expected.end(), [](const DiffLine& line) {
+                return line.kind != DiffKind::unchanged;
+            }) - expected.begin();
+            const qsizetype oldLeft = (before.isEmpty() ? 0 : before.count(u'\n') + 1) - prefix;
+            const qsizetype newLeft = (after.isEmpty() ? 0 : after.count(u'\n') + 1) - prefix;
+            const DiffSummary summary = DiffSummary::of(expected);
+            const qint64 threshold
+                = oldLeft > 0 && newLeft > 0 ? qint64(oldLeft) * (summary.added + summary.removed + 1) : 0;
+            for (const qint64 cap : { threshold - 1, threshold, threshold + 1, threshold * 3 }) {
                 if (cap < 0)
                     continue;
                 const DiffResult result = compareLines(before, after, cap);

@@ -15,13 +15,15 @@
 //   prefix, Δ = m - n and D = n + m - 2·LCS the number of lines added and removed, an optimal
 //   path from a cell on diagonal k with d edits left stays within diagonals
 //   [(k + Δ - d) / 2, (k + Δ + d) / 2]. The walk follows an optimal path from (0, 0), so every
-//   cell it visits, and the best paths of both neighbours it compares, stay within
-//   [(Δ - D) / 2 - 1, (Δ + D) / 2 + 1]. Filling that band with everything outside it treated as
-//   unreachable gives exact lengths for every cell the walk reads. D is not known in advance:
-//   a band sized for a guess g yields an upper bound on D, and once that bound is at most g the
-//   band held D's band and the bits are exact; otherwise the guess grows. The first guess is a
-//   lower bound on D: every copy of a line that one side has more often than the other is added
-//   or removed.
+//   cell it visits, and the best paths of each neighbour it compares that is on an optimal
+//   path, stay within [(Δ - D) / 2, (Δ + D) / 2]. Filling that band with everything outside it
+//   treated as unreachable gives those neighbours their exact lengths; a neighbour off every
+//   optimal path may come out shorter than it is, which keeps it the smaller of the two. So
+//   every comparison the walk makes comes out as on the full table. D is not known in advance:
+//   the band for a guess g yields an upper bound on D, and once that bound is at most g, the
+//   band covered the one D needs and the bits are exact; otherwise the guess grows. The first
+//   guess adds a margin to a lower bound on D: every copy of a line that one side has more often
+//   than the other is added or removed.
 //
 // The cell cap applies to the band that D needs; above it the file is shown replaced whole.
 
@@ -70,30 +72,32 @@ qsizetype ceilHalf(qsizetype x)
 Band bandFor(qsizetype guess, qsizetype n, qsizetype m)
 {
     const qsizetype delta = m - n;
-    return Band { std::max(-n, floorHalf(delta - guess) - 1), std::min(m, ceilHalf(delta + guess) + 1) };
+    return Band { std::max(-n, floorHalf(delta - guess)), std::min(m, ceilHalf(delta + guess)) };
 }
 
-/// One bit per cell of the band, row i over old line i, column k - lo.
+/// One bit per cell of the band, packed row after row: cell (i, k) is bit i * width + k - lo.
 class DirectionTable {
 public:
     DirectionTable(qsizetype rows, qsizetype width)
-        : m_wordsPerRow((width + 63) / 64)
-        , m_bits(size_t(rows * m_wordsPerRow), 0)
+        : m_width(width)
+        , m_bits(size_t((cells(rows, width) + 63) / 64), 0)
     { }
 
-    static qint64 bits(qsizetype rows, qsizetype width) { return qint64(rows) * ((width + 63) / 64) * 64; }
+    static qint64 cells(qsizetype rows, qsizetype width) { return qint64(rows) * width; }
 
     void setAdd(qsizetype row, qsizetype column)
     {
-        m_bits[size_t(row * m_wordsPerRow + column / 64)] |= std::uint64_t(1) << (column % 64);
+        const qint64 bit = qint64(row) * m_width + column;
+        m_bits[size_t(bit / 64)] |= std::uint64_t(1) << (bit % 64);
     }
     bool add(qsizetype row, qsizetype column) const
     {
-        return (m_bits[size_t(row * m_wordsPerRow + column / 64)] >> (column % 64)) & 1;
+        const qint64 bit = qint64(row) * m_width + column;
+        return (m_bits[size_t(bit / 64)] >> (bit % 64)) & 1;
     }
 
 private:
-    qsizetype m_wordsPerRow;
+    qsizetype m_width;
     std::vector<std::uint64_t> m_bits;
 };
 
@@ -141,6 +145,47 @@ int fillBand(const std::vector<int>& a, const std::vector<int>& b, Band band, Di
         std::swap(row, below);
     }
     return below[size_t(-lo + 1)];
+}
+
+/// The direction bits of the band the diff of a and b needs, or none when that band has more
+/// than `cellCap` cells. `lowerBound` is a lower bound on the lines added and removed.
+struct Directions {
+    Band band;
+    DirectionTable table;
+};
+
+std::optional<Directions> directionsWithin(
+    const std::vector<int>& a, const std::vector<int>& b, qsizetype lowerBound, qint64 cellCap)
+{
+    const qsizetype n = qsizetype(a.size());
+    const qsizetype m = qsizetype(b.size());
+    const auto cells
+        = [&](qsizetype guess) { return DirectionTable::cells(n, bandFor(guess, n, m).width()); };
+    qsizetype failed = lowerBound - 1; // every guess up to here is known to be short of the edits
+    qsizetype guess = lowerBound + kFirstMargin;
+    for (;;) {
+        if (cells(guess) > cellCap) {
+            // The widest band under the cap, unless even the narrowest one left is over it.
+            qsizetype low = failed + 1, high = guess - 1;
+            if (low > high || cells(low) > cellCap)
+                return std::nullopt;
+            while (low < high) {
+                const qsizetype middle = low + (high - low + 1) / 2;
+                if (cells(middle) <= cellCap)
+                    low = middle;
+                else
+                    high = middle - 1;
+            }
+            guess = low;
+        }
+        const Band band = bandFor(guess, n, m);
+        DirectionTable table(n, band.width());
+        const qsizetype edits = n + m - 2 * qsizetype(fillBand(a, b, band, table));
+        if (edits <= guess || (band.lo == -n && band.hi == m))
+            return Directions { band, std::move(table) };
+        failed = guess;
+        guess = std::max(guess + 1, std::min(2 * guess, edits));
+    }
 }
 
 DiffLine added(const QString& text, qsizetype index)
@@ -200,8 +245,8 @@ DiffResult compareLines(const QString& before, const QString& after, qint64 cell
     const qsizetype n = oldLines.size() - prefix;
     const qsizetype m = newLines.size() - prefix;
 
-    // Each distinct line gets a number, so the table compares ints; the counts give the
-    // lower bound on the edits.
+    // Each distinct line past the prefix gets a number, so the table compares ints; the counts
+    // per line give a lower bound on the edits.
     QHash<QString, int> ids;
     ids.reserve(n + m);
     std::vector<qsizetype> balance; // old copies minus new copies, by id
@@ -223,40 +268,13 @@ DiffResult compareLines(const QString& before, const QString& after, qint64 cell
         --balance[size_t(b[size_t(j)])];
     }
 
-    std::optional<DirectionTable> table;
-    Band band;
+    std::optional<Directions> directions;
     if (n > 0 && m > 0) {
         qsizetype lowerBound = 0;
         for (const qsizetype difference : balance)
             lowerBound += difference < 0 ? -difference : difference;
-        qsizetype failed = lowerBound - 1; // every guess up to here is known to be below D
-        qsizetype guess = lowerBound + kFirstMargin;
-        const auto cells = [&](qsizetype g) { return DirectionTable::bits(n, bandFor(g, n, m).width()); };
-        for (;;) {
-            if (cells(guess) > cellCap) {
-                // The widest band under the cap, unless even the narrowest one left is over it.
-                qsizetype low = failed + 1, high = guess - 1;
-                if (low > high || cells(low) > cellCap) {
-                    result.tooLarge = true;
-                    break;
-                }
-                while (low < high) {
-                    const qsizetype middle = low + (high - low + 1) / 2;
-                    if (cells(middle) <= cellCap)
-                        low = middle;
-                    else
-                        high = middle - 1;
-                }
-                guess = low;
-            }
-            band = bandFor(guess, n, m);
-            table.emplace(n, band.width());
-            const qsizetype edits = n + m - 2 * qsizetype(fillBand(a, b, band, *table));
-            if (edits <= guess || (band.lo == -n && band.hi == m))
-                break;
-            failed = guess;
-            guess = std::min(2 * guess, edits);
-        }
+        directions = directionsWithin(a, b, lowerBound, cellCap);
+        result.tooLarge = !directions;
     }
 
     if (result.tooLarge) {
@@ -277,8 +295,8 @@ DiffResult compareLines(const QString& before, const QString& after, qint64 cell
             ++j;
             continue;
         }
-        Q_ASSERT(j - i >= band.lo && j - i <= band.hi);
-        if (table->add(i, j - i - band.lo)) {
+        Q_ASSERT(j - i >= directions->band.lo && j - i <= directions->band.hi);
+        if (directions->table.add(i, j - i - directions->band.lo)) {
             lines.append(added(newLines[prefix + j], prefix + j));
             ++j;
         } else {

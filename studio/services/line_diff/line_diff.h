@@ -43,7 +43,7 @@ struct DiffResult {
     bool tooLarge = false;
 };
 
-/// The most cells (one bit each) the comparison's direction table may have: 62.5 MB.
+/// The most cells (one bit each) a comparison's direction table may have: 62.5 MB.
 inline constexpr qint64 kDiffCellCap = 500'000'000;
 
 /// What the review says about a file shown replaced whole.
@@ -51,7 +51,8 @@ inline constexpr const char* kDiffTooLargeMessage
     = "This file is too large to compare line by line, so it is shown replaced whole.";
 
 /// The diff of two texts, or the file replaced whole when its comparison needs more than
-/// `cellCap` cells.
+/// `cellCap` cells. It needs (old lines past the common leading lines) × (lines added and
+/// removed + 1) cells, and none when either text ends within the common leading lines.
 DiffResult compareLines(const QString& before, const QString& after, qint64 cellCap = kDiffCellCap);
 
 /// The rows of compareLines(before, after) with the default cap.
