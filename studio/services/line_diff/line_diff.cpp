@@ -152,6 +152,7 @@ int fillBand(const std::vector<int>& a, const std::vector<int>& b, Band band, Di
 struct Directions {
     Band band;
     DirectionTable table;
+    qsizetype common = 0; // the LCS length
 };
 
 std::optional<Directions> directionsWithin(
@@ -180,9 +181,10 @@ std::optional<Directions> directionsWithin(
         }
         const Band band = bandFor(guess, n, m);
         DirectionTable table(n, band.width());
-        const qsizetype edits = n + m - 2 * qsizetype(fillBand(a, b, band, table));
+        const qsizetype common = fillBand(a, b, band, table);
+        const qsizetype edits = n + m - 2 * common;
         if (edits <= guess || (band.lo == -n && band.hi == m))
-            return Directions { band, std::move(table) };
+            return Directions { band, std::move(table), common };
         failed = guess;
         guess = std::max(guess + 1, std::min(2 * guess, edits));
     }
@@ -237,7 +239,6 @@ DiffResult compareLines(const QString& before, const QString& after, qint64 cell
     const QStringList newLines = splitLines(after);
     DiffResult result;
     QList<DiffLine>& lines = result.lines;
-    lines.reserve(std::max(oldLines.size(), newLines.size()));
 
     qsizetype prefix = 0;
     while (prefix < oldLines.size() && prefix < newLines.size() && oldLines[prefix] == newLines[prefix])
@@ -278,6 +279,7 @@ DiffResult compareLines(const QString& before, const QString& after, qint64 cell
     }
 
     if (result.tooLarge) {
+        lines.reserve(oldLines.size() + newLines.size());
         for (const QString& line : oldLines)
             lines.append(removed(line));
         for (qsizetype j = 0; j < newLines.size(); ++j)
@@ -285,6 +287,7 @@ DiffResult compareLines(const QString& before, const QString& after, qint64 cell
         return result;
     }
 
+    lines.reserve(prefix + n + m - (directions ? directions->common : 0));
     for (qsizetype i = 0; i < prefix; ++i)
         lines.append(DiffLine { DiffKind::unchanged, newLines[i], int(i + 1) });
     qsizetype i = 0, j = 0;
