@@ -86,8 +86,8 @@ public:
     { }
 
     /// A random pair: two unrelated texts over a tiny set of lines, a text and a partly
-    /// shuffled copy, or a text and an edited copy of it. Sizes, line sets, edit counts and final line breaks
-    /// vary.
+    /// shuffled copy, or a text and an edited copy of it. Sizes, line sets, edit counts and
+    /// final line breaks vary.
     std::pair<QString, QString> next()
     {
         const int shape = m_random.bounded(4);
