@@ -175,6 +175,9 @@ QList<Target> targets(ScaffoldWriter& writer)
     return out;
 }
 
+namespace {
+
+/// The logo when there are bytes that decode, else the project's monogram.
 Source sourceOf(const VelmoraProject& project, const std::optional<QByteArray>& logo)
 {
     Source source;
@@ -185,6 +188,8 @@ Source sourceOf(const VelmoraProject& project, const std::optional<QByteArray>& 
             = workingLogo(QImage::fromData(*logo).convertToFormat(QImage::Format_ARGB32_Premultiplied));
     return source;
 }
+
+} // namespace
 
 QImage render(const Source& source, QSize size, bool opaque, bool maskable)
 {
@@ -226,6 +231,9 @@ QImage render(const Source& source, QSize size, bool opaque, bool maskable)
     return image;
 }
 
+namespace {
+
+/// A Windows icon holding one PNG frame per image.
 QByteArray icoFile(const QList<QImage>& frames)
 {
     QList<QByteArray> pngs;
@@ -260,6 +268,7 @@ QByteArray icoFile(const QList<QImage>& frames)
     return out;
 }
 
+/// The encoded file for one target.
 QByteArray draw(const Source& source, const Target& target)
 {
     if (target.format == Target::Format::ico) {
@@ -274,6 +283,8 @@ QByteArray draw(const Source& source, const Target& target)
     render(source, target.size, target.opaque, target.maskable).save(&buffer, "PNG");
     return png;
 }
+
+} // namespace
 
 void writeAppIcons(ScaffoldWriter& writer, const VelmoraProject& project)
 {

@@ -49,14 +49,8 @@ inline constexpr int kIcoSizes[] = { 16, 24, 32, 48, 64, 128, 256 };
 
 /// The icon files present in the app's platform projects.
 QList<Target> targets(ScaffoldWriter& writer);
-/// The logo when there are bytes that decode, else the project's monogram.
-Source sourceOf(const VelmoraProject& project, const std::optional<QByteArray>& logo);
-/// The encoded file for one target.
-QByteArray draw(const Source& source, const Target& target);
-/// The icon drawn at `size`, before encoding (what `draw` encodes for a PNG target).
+/// The icon drawn at `size`, before encoding.
 QImage render(const Source& source, QSize size, bool opaque, bool maskable);
-/// A Windows icon holding one PNG frame per image.
-QByteArray icoFile(const QList<QImage>& frames);
 
 /// Redraws every target whose source changed or whose file changed since it was written.
 void writeAppIcons(ScaffoldWriter& writer, const VelmoraProject& project);
