@@ -220,11 +220,91 @@ public:
     /// theme, icons, launcher icons, native names and router rewritten. Then a quiet hot reload.
     QCoro::Task<> updateBranding(BrandingChange change);
 
-    // Planning and writing pages (workspace_plan.cpp).
-    /// Plans the pages from the tables and the description; with `persist` the plan is saved.
-    QCoro::Task<> _plan(bool persist);
-    /// Writes every planned page that is not written yet; whether all of them succeeded.
-    QCoro::Task<bool> _generatePages();
+    // Planning and writing pages (workspace_plan.cpp). Pages are named by id: a page may leave
+    // the plan while a flow waits, so no flow holds a pointer into `pages` across a wait.
+    /// Plans the pages with the AI, as a tracked run.
+    QCoro::Task<> planPages();
+    /// Writes one page, as a tracked run.
+    QCoro::Task<> generatePage(QString pageId);
+    /// Writes every page not written yet, then checks the build, as a tracked run.
+    QCoro::Task<> generateAll();
+    /// Asks the AI for the plan and takes it: the look it chose where none is set, the sign-in
+    /// page, and the new page list keeping the written pages. With `persist` the plan is saved.
+    QCoro::Task<> _plan(bool persist = true);
+    /// Writes the given pages (every code page when none), four at a time; false when none
+    /// needed writing. One failing page fails only itself; an expired session stops them all.
+    QCoro::Task<bool> _generatePages(std::optional<QStringList> pageIds = std::nullopt);
+    /// Writes one page with the AI.
+    QCoro::Task<> _generate(QString pageId);
+    /// Writes the files the page owns (off the UI thread); others are ignored.
+    QCoro::Task<> _writeCodeFiles(QString pageId, QList<CodeFile> files);
+    /// The app's display name, else the project's name.
+    QString appTitle() const;
+
+    // The plan's pages (workspace_pages.cpp).
+    /// Adds a page to the plan under a free id and writes it.
+    QCoro::Task<> addPage(QString purpose, PagePattern pattern, QStringList roles, bool showInMenu, QString title);
+    /// The id addPage gives a page of that title.
+    QString newPageId(const QString& title) const;
+    /// Deletes a page (never the sign-in page) with its route file and folder.
+    QCoro::Task<> deletePage(QString pageId);
+    /// Moves a page `delta` places in the plan, clamped to the list.
+    QCoro::Task<> movePage(QString pageId, int delta);
+    /// After a page's details were changed in place: saves and rewrites the router.
+    QCoro::Task<> updatePageSpec();
+    /// Sets or clears (none: the project's) a page's own transition.
+    QCoro::Task<> changePageTransition(QString pageId, std::optional<AppTransition> transition);
+    /// Puts the default sign-in screens and their API back.
+    QCoro::Task<> resetSignIn();
+    /// Saves the accounts-table mapping and the files that follow it.
+    QCoro::Task<> updateAuth(AuthInfo auth);
+    /// The page's existing files, project-relative: its route file, then the ".dart" files in
+    /// its folder with the entry file first. Reads the disk; follows no link.
+    QStringList pageFiles(const PageSpec& page) const;
+    /// The first code page that owns the path, or none.
+    const PageSpec* ownerOf(const QString& path) const;
+    /// Whether some page owns the path (its route file or a ".dart" file in its folder).
+    bool isFixable(const QString& path) const { return ownerOf(path) != nullptr; }
+
+    // AI edits and app changes (workspace_edits.cpp).
+    /// The choices an edit tries out; they are kept when the edit is applied.
+    struct EditChoices {
+        std::optional<ListChoice> list;
+        std::optional<SignInLayout> signInLayout;
+        std::optional<AuthOptions> authOptions;
+    };
+    /// Asks the AI to change a written page; the answer waits for review as the pending edit.
+    /// Whether the request went through (also when the AI changed nothing).
+    QCoro::Task<bool> editPage(QString pageId, QString instruction, bool announce = true, EditChoices choices = {});
+    /// Asks again for the pending edit, with the user's words on what to do instead.
+    QCoro::Task<> reviseEdit(QString text);
+    /// Writes the ticked files of the pending edit (only their ticked changes) and its deletions.
+    QCoro::Task<> applyPendingEdit();
+    void discardPendingEdit() { m_review.setPendingEdit(std::nullopt); }
+    /// Asks the AI what an app-wide change takes; the answer waits as the app change.
+    QCoro::Task<> askApp(QString text);
+    /// Carries out the ticked steps of the app change: the database first, then new pages and
+    /// edits of existing ones.
+    QCoro::Task<> carryOutAppChange();
+    void discardAppChange() { m_review.setAppChange(std::nullopt); }
+    /// Ideas for a page (more of them, keeping the earlier ones, with `more`).
+    QCoro::Task<> suggestFeatures(QString pageId, bool more);
+    /// Removes one idea (by its serial) from the page's cards.
+    void dismissSuggestion(const QString& pageId, quint64 serial);
+    /// Asks for the edit an idea describes; the card goes when the request went through.
+    QCoro::Task<> applySuggestion(QString pageId, quint64 serial);
+
+    // Choices that rebuild written code (workspace_choices.cpp).
+    QCoro::Task<> changeListFeatures(QString pageId, ListChoice choice);
+    /// What to ask the AI to change a list page to the choice; none when nothing differs.
+    static std::optional<QString> listFeaturesInstruction(const PageSpec& page, const ListChoice& choice);
+    QCoro::Task<> changeSignInLayout(SignInLayout layout);
+    static QString signInLayoutInstruction(SignInLayout layout);
+    /// New sign-in options; `photo` asks for a photo column on the accounts table.
+    QCoro::Task<> changeAuthOptions(AuthOptions options, bool photo = false);
+    static QString authOptionsInstruction(const AuthOptions& old, const AuthOptions& now);
+    /// Adds nullable columns to the accounts table and reads the schema back. Whether it did.
+    QCoro::Task<bool> _addAccountColumns(QList<QPair<QString, QString>> columns, QStringList unique);
 
     // The machinery of long actions.
     using Action = std::function<QCoro::Task<>()>;
@@ -263,6 +343,21 @@ private:
     void showFailure(const QString& label, std::exception_ptr error);
     void flowEnded();
     QCoro::Task<> _designSchema(QString prompt, bool first);
+    QCoro::Task<> _editPage(QString pageId, QString instruction, EditChoices choices);
+    QCoro::Task<> _editPages(QString instruction, QList<AppChangeStep> steps);
+    QCoro::Task<> _suggest(QString pageId, bool more);
+    /// The page's files with their content, read off the UI thread.
+    QCoro::Task<QList<CodeFile>> readPageFiles(QString pageId);
+    /// What of an answer is worth reviewing for the page: changed owned files, owned deletions.
+    struct Reviewable {
+        QList<FileChange> changes;
+        QStringList deletions;
+    };
+    QCoro::Task<Reviewable> _reviewable(QString pageId, QList<CodeFile> sent, PageEditResult answer);
+    static QString _readyToReview(qsizetype count);
+    void _keepListChoice(const QString& pageId, const ListChoice& choice);
+    void _keepSignInLayout(SignInLayout layout);
+    QCoro::Task<> _keepAuthOptions(AuthOptions options);
 
     VelmoraProject m_project;
     AiLog m_aiLog;

@@ -54,22 +54,80 @@ void SchemaDraftState::setSchemaChange(std::optional<SchemaChange> change)
 
 void ReviewState::setPendingEdit(std::optional<PendingEdit> edit)
 {
-    setObserved(this, m_pendingEdit, std::move(edit), &ReviewState::changed);
+    if (!edit && !m_pendingEdit)
+        return;
+    // Every edit set here is a new proposal, even one equal to the last.
+    if (edit)
+        edit->serial = ++m_serials;
+    m_pendingEdit = std::move(edit);
+    Q_EMIT changed();
+}
+
+FileChange* ReviewState::changeAt(const QString& path)
+{
+    if (!m_pendingEdit)
+        return nullptr;
+    for (FileChange& change : m_pendingEdit->changes) {
+        if (change.path == path)
+            return &change;
+    }
+    return nullptr;
 }
 
 void ReviewState::setChangeAccepted(const QString& path, bool accepted)
 {
-    if (!m_pendingEdit)
+    FileChange* change = changeAt(path);
+    if (!change || (change->accepted == accepted && change->leftOut.isEmpty()))
         return;
-    bool changedAny = false;
-    for (FileChange& change : m_pendingEdit->changes) {
-        if (change.path == path && change.accepted != accepted) {
-            change.accepted = accepted;
-            changedAny = true;
+    // Ticking a file takes all of it.
+    change->accepted = accepted;
+    change->leftOut.clear();
+    Q_EMIT changed();
+}
+
+void ReviewState::setHunkIncluded(const QString& path, int hunk, bool included, int hunkCount)
+{
+    FileChange* change = changeAt(path);
+    if (!change || hunk < 0 || hunk >= hunkCount)
+        return;
+    if (included) {
+        if (!change->accepted) {
+            // From an unticked file, only this change is taken.
+            change->accepted = true;
+            for (int other = 0; other < hunkCount; ++other) {
+                if (other != hunk)
+                    change->leftOut.insert(other);
+            }
+        } else if (!change->leftOut.remove(hunk)) {
+            return;
+        }
+    } else {
+        if (!change->accepted || change->leftOut.contains(hunk))
+            return;
+        change->leftOut.insert(hunk);
+        if (change->leftOut.size() >= hunkCount) {
+            // Nothing of the file is left: it is simply unticked.
+            change->accepted = false;
+            change->leftOut.clear();
         }
     }
-    if (changedAny)
-        Q_EMIT changed();
+    Q_EMIT changed();
+}
+
+void ReviewState::setChangeBases(const QHash<QString, QString>& current)
+{
+    if (!m_pendingEdit || current.isEmpty())
+        return;
+    for (FileChange& change : m_pendingEdit->changes) {
+        const auto found = current.constFind(change.path);
+        if (found == current.cend())
+            continue;
+        change.before = *found;
+        change.stale = true;
+        change.accepted = false;
+        change.leftOut.clear();
+    }
+    Q_EMIT changed();
 }
 
 void ReviewState::setAppChange(std::optional<AppChange> change)

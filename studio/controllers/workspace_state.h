@@ -92,9 +92,17 @@ public:
     using QObject::QObject;
 
     const std::optional<PendingEdit>& pendingEdit() const { return m_pendingEdit; }
+    /// Sets a new proposal (stamped with a serial of its own) or none.
     void setPendingEdit(std::optional<PendingEdit> edit);
-    /// Ticks or unticks one file of the edit under review.
+    /// Ticks (all of it) or unticks one file of the edit under review.
     void setChangeAccepted(const QString& path, bool accepted);
+    /// Takes or leaves out one change (hunk) of a file whose diff has `hunkCount` of them.
+    /// Leaving out the last one unticks the file; taking one of an unticked file ticks the file
+    /// with only that change.
+    void setHunkIncluded(const QString& path, int hunk, bool included, int hunkCount);
+    /// The files (by path) found changed on disk since the edit was proposed: each takes the
+    /// content on disk as its `before`, is flagged stale and unticked. The serial stays.
+    void setChangeBases(const QHash<QString, QString>& current);
     const std::optional<AppChange>& appChange() const { return m_appChange; }
     void setAppChange(std::optional<AppChange> change);
     /// Ticks or unticks one step of the proposed app change.
@@ -104,7 +112,10 @@ Q_SIGNALS:
     void changed();
 
 private:
+    FileChange* changeAt(const QString& path);
+
     std::optional<PendingEdit> m_pendingEdit;
+    quint64 m_serials = 0;
     std::optional<AppChange> m_appChange;
 };
 

@@ -3,6 +3,7 @@
 #include "models/project_records.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -23,12 +24,27 @@ struct CodeFile {
     bool operator==(const CodeFile&) const = default;
 };
 
+/// How much of a proposed file the user takes: none of it, some of its changes, or all.
+enum class ChangeTick { none, partial, all };
+
 /// One file of an AI edit under review.
 struct FileChange {
     QString path;
     QString before; // empty when the file does not exist yet
     QString after;
     bool accepted = true;
+    /// The changes of its diff the user left out, by their index among the diff's hunks
+    /// (diffHunks). Only read while `accepted`; never every hunk (the file is unticked instead).
+    QSet<int> leftOut;
+    /// The file on disk is not what the AI was given (or, at accepting, not `before`).
+    bool stale = false;
+
+    ChangeTick tick() const
+    {
+        if (!accepted)
+            return ChangeTick::none;
+        return leftOut.isEmpty() ? ChangeTick::all : ChangeTick::partial;
+    }
     bool operator==(const FileChange&) const = default;
 };
 
@@ -41,6 +57,9 @@ struct ListChoice {
 
 /// An AI edit waiting for review.
 struct PendingEdit {
+    /// Tells one proposal from the next: the review state stamps each edit it is given, so a
+    /// screen starts afresh, and work computed for an older edit is dropped, when this changes.
+    quint64 serial = 0;
     QString id; // the page id, or an id of its own for an app-wide edit
     QString explanation;
     QList<FileChange> changes;

@@ -56,6 +56,8 @@ struct AiCallRecord {
 
 /// One improvement idea for a page.
 struct PageSuggestion {
+    /// Tells this card from an equal one: the assistant stamps each suggestion it keeps.
+    quint64 serial = 0;
     QString title;
     QString kind = QStringLiteral("feature"); // "feature" or "modernize"
     QString area = QStringLiteral("both"); // "api", "ui" or "both"

@@ -319,4 +319,42 @@ QList<DiffLine> diffLines(const QString& before, const QString& after)
     return compareLines(before, after).lines;
 }
 
+QList<DiffHunk> diffHunks(const QList<DiffLine>& lines)
+{
+    QList<DiffHunk> hunks;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].kind == DiffKind::unchanged)
+            continue;
+        if (!hunks.isEmpty() && hunks.last().first + hunks.last().count == i)
+            ++hunks.last().count;
+        else
+            hunks.append({ i, 1 });
+    }
+    return hunks;
+}
+
+QString composeHunks(const QList<DiffLine>& lines, const QSet<int>& leftOut)
+{
+    // Texts split at every "\n" and join back the same way, so the rows kept give the bytes back.
+    QStringList kept;
+    kept.reserve(lines.size());
+    int hunk = -1;
+    bool inHunk = false;
+    for (const DiffLine& line : lines) {
+        if (line.kind == DiffKind::unchanged) {
+            inHunk = false;
+            kept.append(line.text);
+            continue;
+        }
+        if (!inHunk) {
+            inHunk = true;
+            ++hunk;
+        }
+        const bool taken = !leftOut.contains(hunk);
+        if ((line.kind == DiffKind::added) == taken)
+            kept.append(line.text);
+    }
+    return kept.join(u'\n');
+}
+
 } // namespace Velmora

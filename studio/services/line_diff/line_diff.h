@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -57,5 +58,21 @@ DiffResult compareLines(const QString& before, const QString& after, qint64 cell
 
 /// The rows of compareLines(before, after) with the default cap.
 QList<DiffLine> diffLines(const QString& before, const QString& after);
+
+/// One change of a diff: a run of added and removed rows between unchanged ones.
+struct DiffHunk {
+    qsizetype first = 0; // index of its first row
+    qsizetype count = 0; // rows in it
+
+    bool operator==(const DiffHunk&) const = default;
+};
+
+/// The hunks of a diff, in order.
+QList<DiffHunk> diffHunks(const QList<DiffLine>& lines);
+
+/// The text a diff gives with some of its hunks left out (by their index among diffHunks):
+/// unchanged rows, the added rows of the hunks taken and the removed rows of those left out.
+/// None left out gives the new text, all of them the old one, byte for byte.
+QString composeHunks(const QList<DiffLine>& lines, const QSet<int>& leftOut);
 
 } // namespace Velmora
