@@ -246,6 +246,13 @@ public:
     QCoro::Task<> addPage(QString purpose, PagePattern pattern, QStringList roles, bool showInMenu, QString title);
     /// The id addPage gives a page of that title.
     QString newPageId(const QString& title) const;
+    /// Ids that name files every app shares, so no page may have them.
+    static bool isReservedPageId(const QString& id);
+    /// The slug of the title ("page_" before a digit or a reserved name), with "_2", "_3", ...
+    /// until it is not in `taken`.
+    static QString freePageId(const QString& title, const QSet<QString>& taken);
+    /// "/" + the id with "-" for "_".
+    static QString routeOf(const QString& pageId);
     /// Deletes a page (never the sign-in page) with its route file and folder.
     QCoro::Task<> deletePage(QString pageId);
     /// Moves a page `delta` places in the plan, clamped to the list.
@@ -343,8 +350,12 @@ private:
     void showFailure(const QString& label, std::exception_ptr error);
     void flowEnded();
     QCoro::Task<> _designSchema(QString prompt, bool first);
+    /// A pending edit whose page left the plan can never be reviewed: it goes.
+    void dropEditOfMissingPage();
     QCoro::Task<> _editPage(QString pageId, QString instruction, EditChoices choices);
     QCoro::Task<> _editPages(QString instruction, QList<AppChangeStep> steps);
+    struct EditQueue;
+    QCoro::Task<> editWorker(std::shared_ptr<EditQueue> queue);
     QCoro::Task<> _suggest(QString pageId, bool more);
     /// The page's files with their content, read off the UI thread.
     QCoro::Task<QList<CodeFile>> readPageFiles(QString pageId);

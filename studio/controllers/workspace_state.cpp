@@ -160,6 +160,15 @@ void AssistantState::setSuggestions(QMap<QString, QList<PageSuggestion>> suggest
     setObserved(this, m_suggestions, std::move(suggestions), &AssistantState::changed);
 }
 
+void AssistantState::clearSeen(const QString& pageId)
+{
+    auto found = m_suggestionsSeen.find(pageId);
+    if (found == m_suggestionsSeen.end() || found->isEmpty())
+        return;
+    found->clear();
+    Q_EMIT changed();
+}
+
 void AssistantState::markSeen(const QString& pageId, const QList<PageSuggestion>& offered)
 {
     QSet<QString>& seen = m_suggestionsSeen[pageId];

@@ -134,6 +134,10 @@ public:
     /// Per page id, the titles already offered (sent back so the AI offers new ones).
     const QHash<QString, QSet<QString>>& suggestionsSeen() const { return m_suggestionsSeen; }
     void markSeen(const QString& pageId, const QList<PageSuggestion>& offered);
+    /// Forgets the titles offered for the page.
+    void clearSeen(const QString& pageId);
+    /// A serial no suggestion had before, to tell equal cards apart.
+    quint64 nextSuggestionSerial() { return ++m_suggestionSerials; }
     /// The page whose ideas are being fetched.
     const std::optional<QString>& ideasFor() const { return m_ideasFor; }
     void setIdeasFor(std::optional<QString> pageId);
@@ -146,6 +150,7 @@ private:
     QMap<QString, QList<PageSuggestion>> m_suggestions;
     QHash<QString, QSet<QString>> m_suggestionsSeen;
     std::optional<QString> m_ideasFor;
+    quint64 m_suggestionSerials = 0;
 };
 
 /// The last build check and the problem opened from it.
