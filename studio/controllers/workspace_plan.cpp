@@ -95,6 +95,9 @@ QCoro::Task<> WorkspaceController::_plan(bool persist)
     const PlanResult answer = co_await ai().appPlan(m_project);
     if (!alive)
         co_return;
+    // A plan of nothing would drop every page, written ones included.
+    if (answer.pages.isEmpty())
+        throw std::runtime_error("The AI answered without any pages, so the plan stays as it was. Try again.");
     m_project.addPrompt(QStringLiteral("APP-PLAN"), m_project.conceptText);
 
     QHash<QString, PageSpec> current;

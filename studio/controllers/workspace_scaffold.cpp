@@ -102,8 +102,7 @@ QCoro::Task<> WorkspaceController::buildApp()
         if (self)
             co_await self->buildApp();
     };
-    const QString title = m_project.appName.isEmpty() ? m_project.name : m_project.appName;
-    co_await _tracked(QStringLiteral("Building ") + title, steps, build, retry);
+    co_await _tracked(QStringLiteral("Building ") + appTitle(), steps, build, retry);
 }
 
 QCoro::Task<> WorkspaceController::_writeAuthFiles()
