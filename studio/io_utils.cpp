@@ -111,4 +111,24 @@ void writeFileAtomically(const QString& file, const QString& text)
     writeBytesAtomically(file, text.toUtf8());
 }
 
+bool removeTreeNoFollow(const QString& path, const QString& shownAs)
+{
+    const QString shown = shownAs.isEmpty() ? QDir::toNativeSeparators(path) : shownAs;
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        if (!QFile::remove(path))
+            throw IoException(QStringLiteral("Could not delete the link %1.").arg(shown).toStdString());
+        return true;
+    }
+    if (!info.exists())
+        return false;
+    if (!info.isDir())
+        throw IoException(
+            QStringLiteral("%1 is not a folder, so it was not deleted.").arg(shown).toStdString());
+    // removeRecursively deletes links inside the folder without descending into them.
+    if (!QDir(path).removeRecursively())
+        throw IoException(QStringLiteral("Could not delete everything in %1.").arg(shown).toStdString());
+    return true;
+}
+
 } // namespace Velmora

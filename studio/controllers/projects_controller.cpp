@@ -9,7 +9,6 @@
 #include "services/terminal/port_allocator.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
@@ -79,21 +78,8 @@ bool removeProjectFolder(const QString& folder, const QString& root)
                               .arg(native)
                               .toStdString());
     }
-    if (info.isSymLink()) {
-        // Only the link goes; whatever it points to is not the project's to delete.
-        if (!QFile::remove(folder))
-            throw IoException(QStringLiteral("Could not delete the link %1.").arg(native).toStdString());
-        return true;
-    }
-    if (!info.exists())
-        return false;
-    if (!info.isDir())
-        throw IoException(
-            QStringLiteral("%1 is not a folder, so it was not deleted.").arg(native).toStdString());
-    // removeRecursively deletes links inside the folder without descending into them.
-    if (!QDir(folder).removeRecursively())
-        throw IoException(QStringLiteral("Could not delete everything in %1.").arg(native).toStdString());
-    return true;
+    // A link loses only itself: whatever it points to is not the project's to delete.
+    return removeTreeNoFollow(folder);
 }
 
 /// Gives a project whose file had a missing or invalid uid its new uid on disk, as
