@@ -1,7 +1,6 @@
 #include "io_utils.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -74,36 +73,6 @@ void syncFolder(const QByteArray& folder)
     }
 }
 
-/// Deletes a file that is no link, making it writable first when it is read-only (that blocks
-/// the deletion on some systems).
-bool removeFile(const QString& file)
-{
-    if (QFile::remove(file))
-        return true;
-    const QFile::Permissions permissions = QFile::permissions(file);
-    return !(permissions & QFile::WriteUser) && QFile::setPermissions(file, permissions | QFile::WriteUser)
-        && QFile::remove(file);
-}
-
-/// Empties and deletes a folder that is no link, going on after a failure so that as much as
-/// possible goes; whether everything went. QDir::removeRecursively would do the same, but when a
-/// link cannot be deleted it retries after changing the permissions of what the link points to.
-bool removeFolder(const QString& folder)
-{
-    bool removedAll = true;
-    // System: a dangling link is listed only with it.
-    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (entries.hasNext()) {
-        const QString entry = entries.next();
-        const QFileInfo info = entries.fileInfo();
-        const bool removed = info.isSymLink() ? QFile::remove(entry)
-            : info.isDir()                    ? removeFolder(entry)
-                                              : removeFile(entry);
-        removedAll = removed && removedAll;
-    }
-    return removedAll && QDir().rmdir(folder);
-}
-
 } // namespace
 
 void writeBytesAtomically(const QString& file, QByteArrayView bytes, std::optional<unsigned> mode)
@@ -118,7 +87,7 @@ void writeBytesAtomically(const QString& file, QByteArrayView bytes, std::option
 
     // A rewritten file keeps its permissions (an .env file may be readable by its owner only).
     struct stat existing { };
-    const mode_t keepMode = mode                     ? mode_t(*mode)
+    const mode_t keepMode = mode ? mode_t(*mode)
         : ::stat(target.constData(), &existing) == 0 ? (existing.st_mode & 07777)
                                                      : 0;
 
@@ -156,7 +125,8 @@ bool removeTreeNoFollow(const QString& path, const QString& shownAs)
     if (!info.isDir())
         throw IoException(
             QStringLiteral("%1 is not a folder, so it was not deleted.").arg(shown).toStdString());
-    if (!removeFolder(info.absoluteFilePath()))
+    // removeRecursively deletes links inside the folder without descending into them.
+    if (!QDir(path).removeRecursively())
         throw IoException(QStringLiteral("Could not delete everything in %1.").arg(shown).toStdString());
     return true;
 }
