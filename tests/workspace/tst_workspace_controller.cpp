@@ -75,6 +75,18 @@ VelmoraProject projectIn(const QString& folder)
     return p;
 }
 
+/// An appPlan answer with one page.
+constexpr const char* kOnePagePlan = "{\"success\": true, \"data\": {\"appName\": \"Shop\", \"pages\": "
+                                     "[{\"id\": \"orders\", \"title\": \"Orders\", \"route\": \"/orders\"}]}}";
+
+void useService(WorkspaceController& workspace, const Test::ScriptedHttpServer& service)
+{
+    AiClient::Options options;
+    options.baseUrl = service.baseUrl();
+    options.token = []() -> QCoro::Task<QString> { co_return u"token"_s; };
+    workspace.setAiOptions(options);
+}
+
 TableInfo table(const char* name)
 {
     return { QString::fromLatin1(name), {} };
@@ -382,9 +394,15 @@ private Q_SLOTS:
 
     void buildAppBuildsTheBaseAppThenChecks()
     {
+        Test::ScriptedHttpServer service;
+        service.enqueue(Test::ScriptedAnswer::reply(200, kOnePagePlan));
+        service.enqueue(Test::ScriptedAnswer::reply(200,
+            "{\"success\": true, \"data\": {\"files\": [{\"path\": \"api/src/routes/orders.js\", "
+            "\"content\": \"// orders\\n\"}]}}"));
         VelmoraProject p = projectIn(m_dir->path());
         p.auth = AuthInfo();
         WorkspaceController workspace(p);
+        useService(workspace, service);
         const auto files = std::make_shared<Test::AppFilesLog>();
         workspace.setAppFiles(std::make_unique<Test::RecordingAppFiles>(files));
         QStringList busy;
@@ -395,10 +413,14 @@ private Q_SLOTS:
         QCOMPARE(workspace.view(), WorkspaceView::plan);
         // A port was reserved before the scaffold ran, which wrote the look again after the plan.
         QVERIFY(workspace.project().apiPort >= PortAllocator::kApiFirst);
-        QCOMPARE(files->calls, (QStringList { u"scaffold"_s, u"writeBranding"_s, u"rewriteRouter"_s }));
+        QCOMPARE(files->calls,
+            (QStringList { u"scaffold"_s, u"writeBranding"_s, u"rewriteRouter"_s, u"rewriteRouter"_s }));
         QCOMPARE(busy,
             (QStringList { u"Creating the base app"_s, u"Reserving a port for the API"_s,
-                u"Writing the Express API"_s, QString() }));
+                u"Writing the Express API"_s, QString(), u"Writing pages"_s, u"Writing 1 pages (0 of 1 done)"_s,
+                u"Writing 1 pages (1 of 1 done)"_s, QString() }));
+        QCOMPARE(workspace.project().pages.front().status, PageStatus::generated);
+        QCOMPARE(Test::readText(m_dir->filePath(u"api/src/routes/orders.js"_s)), u"// orders\n"_s);
         QCOMPARE(recorder.log.first(),
             u"run: Building Shop [baseApp=waiting, plan=waiting, pages=waiting, check=waiting]"_s);
         QVERIFY(recorder.log.contains(u"run: Building Shop [baseApp=done, plan=done, pages=done, check=active]"_s));
@@ -410,10 +432,13 @@ private Q_SLOTS:
 
     void aFailingBaseAppLeavesTheProjectUnbuilt()
     {
+        Test::ScriptedHttpServer service;
+        service.enqueue(Test::ScriptedAnswer::reply(200, kOnePagePlan));
         VelmoraProject p = projectIn(m_dir->path());
         p.auth = AuthInfo();
         p.apiPort = 8810;
         WorkspaceController workspace(p);
+        useService(workspace, service);
         const auto files = std::make_shared<Test::AppFilesLog>();
         files->onCall = [](const QString& call, const VelmoraProject&) -> QCoro::Task<> {
             if (call == u"scaffold")
@@ -430,7 +455,8 @@ private Q_SLOTS:
                      u"run: Building Shop [baseApp=failed, plan=done, pages=waiting, check=waiting] error=flutter create failed."_s),
             qPrintable(recorder.log.last()));
         QVERIFY(recorder.log.last().endsWith(u" ended"_s));
-        // Trying again runs the whole build again.
+        // Trying again runs the whole build again; the plan is there already, so only its page is asked.
+        service.enqueue(Test::ScriptedAnswer::reply(200, "{\"success\": true, \"data\": {\"files\": []}}"));
         files->onCall = {};
         Test::await(workspace.retryRun());
         QVERIFY(workspace.project().scaffolded);

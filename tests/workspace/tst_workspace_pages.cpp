@@ -240,7 +240,8 @@ private Q_SLOTS:
 
         Test::await(workspace.generatePage(u"orders"_s));
 
-        QCOMPARE(workspace.project().pageById(u"orders"_s)->status, PageStatus::generated);
+        const PageSpec* orders = workspace.project().pageById(u"orders"_s);
+        QVERIFY2(orders->status == PageStatus::generated, qPrintable(orders->notes));
         QCOMPARE(fixture.file(u"api/src/routes/orders.js"_s), u"// orders\n"_s);
         QCOMPARE(fixture.file(u"app/lib/features/orders/widgets/row.dart"_s), u"// row\n"_s);
         QVERIFY(!fixture.exists(u"app/lib/features/items"_s));

@@ -70,6 +70,7 @@ public:
 /// A built project in `folder` with the pages given, none of them written.
 inline VelmoraProject builtProject(const QString& folder, const QStringList& pageIds)
 {
+    QDir().mkpath(folder);
     VelmoraProject project = VelmoraProject::create(folder);
     project.name = QStringLiteral("Task Board");
     project.conceptText = QStringLiteral("A task board for a small team.");
