@@ -65,6 +65,10 @@ DiffView::DiffView(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
+    // The square where the two scroll bars meet takes the code colour too.
+    auto* corner = new QWidget;
+    corner->setAttribute(Qt::WA_StyledBackground);
+    setCornerWidget(corner);
 
     m_font = AppTheme::monospaceFont(kFontSize);
     m_struckFont = m_font;
@@ -233,13 +237,21 @@ void DiffView::paintEvent(QPaintEvent*)
             painter.drawText(QRect(kGutterWidth, top, kSignWidth, m_lineHeight), Qt::AlignCenter, sign);
 
         const QString text = expandTabs(line.text);
-        if (text.size() > firstColumn) {
+        const bool struck = muted && line.kind == DiffKind::added;
+        // A struck line is struck from its first letter, not through its indentation.
+        qsizetype from = firstColumn;
+        if (struck) {
+            const auto letter = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c != u' '; });
+            from = std::max(from, qsizetype(letter - text.cbegin()));
+        }
+        if (text.size() > from) {
             painter.save();
             painter.setClipRect(textArea);
-            painter.setFont(muted && line.kind == DiffKind::added ? m_struckFont : m_font);
+            painter.setFont(struck ? m_struckFont : m_font);
             painter.setPen(colors.text);
-            const qreal x = textLeft() + kTextPadding + firstColumn * m_charWidth - scrollX;
-            painter.drawText(QPointF(x, baseline), text.mid(firstColumn, columnsInSight));
+            const qreal x = textLeft() + kTextPadding + from * m_charWidth - scrollX;
+            painter.drawText(QPointF(x, baseline),
+                text.mid(from, std::max<qsizetype>(0, columnsInSight - (from - firstColumn))));
             painter.restore();
             // Text that runs on past the right edge fades into its row.
             const qreal end = textLeft() + kTextPadding + text.size() * m_charWidth - scrollX;
@@ -380,6 +392,8 @@ void DiffView::updateScrollBars()
 
 void DiffView::restyle()
 {
+    cornerWidget()->setStyleSheet(AppTheme::substituteColors(
+        QStringLiteral("QWidget { background: $code; }"), StudioPalette::current()));
     m_note->setStyleSheet(AppTheme::substituteColors(
         QStringLiteral("QLabel { background: $panel; color: $textSoft; border-bottom: 1px solid $divider; "
                        "padding: 8px 14px; }"),
