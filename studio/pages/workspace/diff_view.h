@@ -38,7 +38,9 @@ public:
     /// The hunks (by index) left out; while `fileIncluded` is false every hunk counts as left out.
     void setLeftOut(const QSet<int>& leftOut, bool fileIncluded = true);
 
+    const QList<DiffLine>& lines() const { return m_lines; }
     qsizetype rowCount() const { return m_lines.size(); }
+    const QList<DiffHunk>& hunks() const { return m_hunks; }
     qsizetype hunkCount() const { return m_hunks.size(); }
     bool isHunkIncluded(int hunk) const;
     bool showsTooLargeNote() const;

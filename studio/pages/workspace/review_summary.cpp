@@ -120,7 +120,9 @@ ReviewSummary::Check ReviewSummary::makeCheck(const QString& name)
     text->setObjectName(name);
     text->setWordWrap(true);
     text->setFont(uiFont(12));
-    return { new IconMark(QStringLiteral("check-circle"), "success", 16), text };
+    auto* mark = new IconMark(QStringLiteral("check-circle"), "success", 16);
+    mark->setObjectName(name + QStringLiteral("Mark"));
+    return { mark, text };
 }
 
 void ReviewSummary::showCheck(const Check& check, bool passed, const QString& text)
