@@ -18,6 +18,8 @@ namespace Velmora {
 namespace {
 
 constexpr int kTextPadding = 4; // between the sign column and the text
+constexpr int kGutterPadding = 7; // right of the line numbers
+constexpr int kSmallestGutterFont = 9;
 constexpr int kBottomPadding = 8;
 constexpr int kFadeWidth = 28;
 constexpr int kControlMargin = 8; // from the viewport's right edge
@@ -71,6 +73,7 @@ DiffView::DiffView(QWidget* parent)
     setCornerWidget(corner);
 
     m_font = AppTheme::monospaceFont(kFontSize);
+    m_gutterFont = m_font;
     m_struckFont = m_font;
     m_struckFont.setStrikeOut(true);
     m_controlFont = AppTheme::font();
@@ -97,6 +100,15 @@ void DiffView::setDiff(const DiffResult& result, const QList<DiffHunk>& hunks)
     m_widestColumns = 0;
     for (const DiffLine& line : std::as_const(m_lines))
         m_widestColumns = std::max(m_widestColumns, columnsOf(line.text));
+    // Numbers up to five digits fit the gutter; longer ones take a smaller size.
+    const auto numbered = std::find_if(
+        m_lines.crbegin(), m_lines.crend(), [](const DiffLine& line) { return line.newLine.has_value(); });
+    const QString widest(numbered == m_lines.crend() ? 1 : QString::number(*numbered->newLine).size(), u'0');
+    m_gutterFont = m_font;
+    for (int size = kFontSize; size > kSmallestGutterFont
+         && QFontMetrics(m_gutterFont).horizontalAdvance(widest) > kGutterWidth - kGutterPadding;) {
+        m_gutterFont.setPixelSize(--size);
+    }
     m_hoveredControl = -1;
     m_pressedControl = -1;
     viewport()->unsetCursor();
@@ -225,11 +237,13 @@ void DiffView::paintEvent(QPaintEvent*)
         if (colors.filled)
             painter.fillRect(rowRect, colors.background);
 
-        painter.setFont(m_font);
         painter.setPen(colors.gutter);
-        if (line.newLine)
-            painter.drawText(QRect(0, top, kGutterWidth - 8, m_lineHeight), Qt::AlignRight | Qt::AlignVCenter,
-                QString::number(*line.newLine));
+        if (line.newLine) {
+            painter.setFont(m_gutterFont);
+            painter.drawText(QRect(0, top, kGutterWidth - kGutterPadding, m_lineHeight),
+                Qt::AlignRight | Qt::AlignVCenter, QString::number(*line.newLine));
+        }
+        painter.setFont(m_font);
         const QString& sign = line.kind == DiffKind::added ? kSignAdded
             : line.kind == DiffKind::removed               ? kSignRemoved
                                                            : QString();

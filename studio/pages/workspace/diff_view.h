@@ -82,6 +82,7 @@ private:
     qsizetype m_widestColumns = 0;
 
     QFont m_font;
+    QFont m_gutterFont; // smaller than the text's when the numbers would not fit the gutter
     QFont m_struckFont;
     QFont m_controlFont;
     int m_lineHeight = 22;
