@@ -1,5 +1,6 @@
 // The line diff: its rows for the cases that shape them, the same rows as the plain full-table
-// walk on a large random corpus, the cell cap, and files far larger than any page.
+// walk on a large random corpus, the cell cap, files far larger than any page, and the texts
+// composed from some of a diff's hunks.
 
 #include "services/line_diff/line_diff.h"
 
@@ -315,6 +316,67 @@ private Q_SLOTS:
                 u"added:2:new 1"_s, u"added:3:new 2"_s, u"added:4:new 3"_s }));
         QCOMPARE(QString::fromUtf8(kDiffTooLargeMessage),
             u"This file is too large to compare line by line, so it is shown replaced whole."_s);
+    }
+
+    void hunksAreRunsOfChangedRows()
+    {
+        const QList<DiffLine> lines = diffLines(u"a\nb\nc\nd\ne"_s, u"x\na\nc\ny\nz\ne"_s);
+        QCOMPARE(textForms(lines),
+            (QStringList { u"added:1:x"_s, u"unchanged:2:a"_s, u"removed:-:b"_s, u"unchanged:3:c"_s,
+                u"removed:-:d"_s, u"added:4:y"_s, u"added:5:z"_s, u"unchanged:6:e"_s }));
+        QCOMPARE(diffHunks(lines), (QList<DiffHunk> { { 0, 1 }, { 2, 1 }, { 4, 3 } }));
+        QCOMPARE(composeHunks(lines, { 1 }), u"x\na\nb\nc\ny\nz\ne"_s);
+        QCOMPARE(composeHunks(lines, { 0, 2 }), u"a\nc\nd\ne"_s);
+    }
+
+    // Taking none of the hunks gives the old text and taking all gives the new one, byte for byte.
+    // Any other choice is consistent with the diff: the diff is a shortest edit script, so the
+    // text with some hunks taken lies exactly the taken hunks' lines away from the old text and
+    // the other hunks' lines away from the new one (the distance is a metric, and each side is
+    // at most that far). Its own diffs therefore add and remove exactly those lines.
+    void composingHunksOverTheCorpus()
+    {
+        Corpus corpus(31337);
+        QRandomGenerator random(5);
+        for (int pair = 0; pair < 1500; ++pair) {
+            const auto [before, after] = corpus.next();
+            const QList<DiffLine> lines = diffLines(before, after);
+            const QList<DiffHunk> hunks = diffHunks(lines);
+            QSet<int> all;
+            for (int h = 0; h < hunks.size(); ++h)
+                all.insert(h);
+            QCOMPARE(composeHunks(lines, {}), after);
+            QCOMPARE(composeHunks(lines, all), before);
+            for (int round = 0; round < 3 && hunks.size() > 1; ++round) {
+                QSet<int> leftOut;
+                DiffSummary taken, left;
+                for (int h = 0; h < hunks.size(); ++h) {
+                    const bool out = random.bounded(2) == 0;
+                    if (out)
+                        leftOut.insert(h);
+                    const DiffSummary rows = DiffSummary::of(lines.mid(hunks[h].first, hunks[h].count));
+                    DiffSummary& side = out ? left : taken;
+                    side.added += rows.added;
+                    side.removed += rows.removed;
+                }
+                const QString composed = composeHunks(lines, leftOut);
+                const DiffSummary fromBefore = DiffSummary::of(diffLines(before, composed));
+                const DiffSummary toAfter = DiffSummary::of(diffLines(composed, after));
+                if (fromBefore != taken || toAfter != left)
+                    QFAIL(qPrintable(
+                        u"pair %1, round %2: from the old text +%3 -%4 (taken +%5 -%6), to the new "
+                        "text +%7 -%8 (left out +%9 -%10)"_s.arg(pair)
+                            .arg(round)
+                            .arg(fromBefore.added)
+                            .arg(fromBefore.removed)
+                            .arg(taken.added)
+                            .arg(taken.removed)
+                            .arg(toAfter.added)
+                            .arg(toAfter.removed)
+                            .arg(left.added)
+                            .arg(left.removed)));
+            }
+        }
     }
 
     // 200,000 lines with the default cap: one changed line is a normal diff, a rewrite of every
