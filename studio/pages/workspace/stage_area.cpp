@@ -2,6 +2,7 @@
 
 #include "controllers/workspace_controller.h"
 #include "pages/workspace/build_progress.h"
+#include "pages/workspace/review_view.h"
 #include "widgets/layouting.h"
 #include "widgets/studio/basics.h"
 
@@ -45,6 +46,8 @@ StageArea::StageArea(WorkspaceController& workspace, QWidget* parent)
     m_stack->addWidget(m_stageView);
     m_stack->addWidget(m_progress);
     connect(&workspace, &WorkspaceController::runChanged, this, &StageArea::sync);
+    connect(&workspace.review(), &ReviewState::changed, this, &StageArea::sync);
+    connect(&workspace.viewState(), &ViewState::changed, this, &StageArea::sync);
     sync();
 }
 
@@ -65,10 +68,27 @@ bool StageArea::showsProgress() const
     return m_stack->currentWidget() == m_progress;
 }
 
+bool StageArea::showsReview() const
+{
+    return m_review && m_stack->currentWidget() == m_review;
+}
+
 void StageArea::sync()
 {
-    const bool running = m_workspace && m_workspace->run();
-    m_stack->setCurrentWidget(running ? static_cast<QWidget*>(m_progress) : m_stageView);
+    if (!m_workspace)
+        return;
+    if (m_workspace->run()) {
+        m_stack->setCurrentWidget(m_progress);
+        return;
+    }
+    // The selected page's edit waiting for review takes the page view's place.
+    const std::optional<PendingEdit>& edit = m_workspace->pendingEdit();
+    const bool review = m_workspace->view() == WorkspaceView::page && edit && m_workspace->selectedPageId() == edit->id;
+    if (review && !m_review) {
+        m_review = new ReviewView(*m_workspace);
+        m_stack->addWidget(m_review);
+    }
+    m_stack->setCurrentWidget(review ? static_cast<QWidget*>(m_review) : m_stageView);
 }
 
 } // namespace Velmora

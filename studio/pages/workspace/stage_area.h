@@ -8,10 +8,11 @@ class QStackedLayout;
 namespace Velmora {
 
 class BuildProgress;
+class ReviewView;
 class WorkspaceController;
 
 /// The area of the current stage: the stage's own view, or, while a tracked run exists, the
-/// run's progress in its place. Until the stages have their views it holds a placeholder that
+/// run's progress in its place; on a page whose AI edit waits for review, the review. Until the stages have their views it holds a placeholder that
 /// names the project; `setStageView` puts a real one in.
 class StageArea : public QWidget {
     Q_OBJECT
@@ -24,6 +25,9 @@ public:
     BuildProgress* progress() const { return m_progress; }
     /// Whether the run's progress is what shows now.
     bool showsProgress() const;
+    /// Whether the review of the selected page's edit is what shows now.
+    bool showsReview() const;
+    ReviewView* review() const { return m_review; }
 
 private:
     void sync();
@@ -32,6 +36,7 @@ private:
     QStackedLayout* m_stack;
     QWidget* m_stageView;
     BuildProgress* m_progress;
+    ReviewView* m_review = nullptr; // made when first shown
 };
 
 } // namespace Velmora
