@@ -162,7 +162,9 @@ private Q_SLOTS:
         m_service->queue(u"page-code/beta"_s,
             Json::array({ Json { { "status", 502 } }, Json { { "status", 502 } }, Json { { "status", 502 } },
                 Json { { "status", 502 } } }));
-        m_service->queue(u"page-code/gamma"_s, Json::array({ Json { { "status", 502 } } })); // retried, then fine
+        // A dropped connection and a bad gateway are retried, then the answer comes.
+        m_service->queue(u"page-code/gamma"_s,
+            Json::array({ Json { { "drop", "reset" } }, Json { { "status", 502 } } }));
         Test::ServiceWorkspace fixture(*m_service, m_token, Test::builtProject(m_dir->path(), ids));
         WorkspaceController& workspace = fixture.workspace;
 
