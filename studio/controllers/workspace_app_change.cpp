@@ -250,10 +250,8 @@ QCoro::Task<> WorkspaceController::editWorker(std::shared_ptr<EditQueue> queue)
                     const QList<CodeFile> files = co_await readPageFiles(id);
                     if (!alive)
                         co_return;
-                    const PageSpec* current = m_project.pageById(id);
-                    if (!current)
-                        throw std::runtime_error("This page left the plan while it was being changed.");
-                    const PageEditResult answer = co_await ai().pageEdit(m_project, *current, files, step.detail);
+                    const PageEditResult answer
+                        = co_await ai().pageEdit(m_project, _pageStill(id), files, step.detail);
                     if (!alive)
                         co_return;
                     m_project.addPrompt(QStringLiteral("PAGE-EDIT"), step.detail, id);

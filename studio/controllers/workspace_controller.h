@@ -352,6 +352,10 @@ private:
     QCoro::Task<> _designSchema(QString prompt, bool first);
     /// A pending edit whose page left the plan can never be reviewed: it goes.
     void dropEditOfMissingPage();
+    /// The page, looked up again after a wait; throws a sentence when it left the plan meanwhile.
+    PageSpec& _pageStill(const QString& pageId);
+    /// The pages step (every page not written yet), then, when it wrote any, the check step.
+    QCoro::Task<> _writePagesThenCheck();
     QCoro::Task<> _editPage(QString pageId, QString instruction, EditChoices choices);
     QCoro::Task<> _editPages(QString instruction, QList<AppChangeStep> steps);
     struct EditQueue;

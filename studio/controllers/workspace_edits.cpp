@@ -110,12 +110,10 @@ QCoro::Task<> WorkspaceController::_editPage(QString pageId, QString instruction
     const QList<CodeFile> files = co_await readPageFiles(pageId);
     if (!alive)
         co_return;
-    const PageSpec* page = m_project.pageById(pageId);
-    if (!page)
-        throw std::runtime_error("This page left the plan while its files were read.");
-    PageSpec sent = *page;
+    const PageSpec& page = _pageStill(pageId);
+    PageSpec sent = page;
     if (choices.list) {
-        sent = PageSpec::fromJson(page->toJson());
+        sent = PageSpec::fromJson(page.toJson());
         sent.paging = choices.list->paging;
         sent.listFeatures = choices.list->features;
     }

@@ -198,19 +198,30 @@ QCoro::Task<> WorkspaceController::generateAll()
         if (self)
             co_await self->generateAll();
     };
-    Action writeAll = [this]() -> QCoro::Task<> {
-        QPointer<WorkspaceController> alive(this);
-        bool written = false;
-        Action pages = [this, &written]() -> QCoro::Task<> { written = co_await _generatePages(); };
-        co_await _step(RunStep::pages, pages);
-        if (!alive || !written)
-            co_return;
-        Action check = [this]() -> QCoro::Task<> { co_await checkForErrors(true); };
-        co_await _step(RunStep::check, check);
-    };
+    Action writeAll = [this]() -> QCoro::Task<> { co_await _writePagesThenCheck(); };
     Action guarded = [this, writeAll]() -> QCoro::Task<> { co_await _guard(QStringLiteral("Writing pages"), writeAll); };
     const QList<RunStep> steps { RunStep::pages, RunStep::check };
     co_await _tracked(QStringLiteral("Writing the pages"), steps, guarded, retry);
+}
+
+QCoro::Task<> WorkspaceController::_writePagesThenCheck()
+{
+    QPointer<WorkspaceController> alive(this);
+    bool written = false;
+    Action pages = [this, &written]() -> QCoro::Task<> { written = co_await _generatePages(); };
+    co_await _step(RunStep::pages, pages);
+    if (!alive || !written)
+        co_return;
+    Action check = [this]() -> QCoro::Task<> { co_await checkForErrors(true); };
+    co_await _step(RunStep::check, check);
+}
+
+PageSpec& WorkspaceController::_pageStill(const QString& pageId)
+{
+    PageSpec* page = m_project.pageById(pageId);
+    if (!page)
+        throw std::runtime_error("This page left the plan while the AI worked on it.");
+    return *page;
 }
 
 QCoro::Task<bool> WorkspaceController::_generatePages(std::optional<QStringList> pageIds)
@@ -274,9 +285,7 @@ QCoro::Task<> WorkspaceController::_generate(QString pageId)
         co_await _writeCodeFiles(pageId, answer.files);
         if (!alive)
             co_return;
-        page = m_project.pageById(pageId);
-        if (!page)
-            throw std::runtime_error("This page left the plan while it was being written.");
+        page = &_pageStill(pageId);
         page->status = PageStatus::generated;
         page->notes = answer.notes;
         m_project.addPrompt(QStringLiteral("PAGE-CODE"), page->purpose, pageId);

@@ -91,16 +91,7 @@ QCoro::Task<> WorkspaceController::buildApp()
             co_return;
         // The pages hold the busy label while they are written, and an expired session must
         // sign out like anywhere else: they run under the guard too.
-        Action write = [this]() -> QCoro::Task<> {
-            QPointer<WorkspaceController> alive(this);
-            bool written = false;
-            Action pages = [this, &written]() -> QCoro::Task<> { written = co_await _generatePages(); };
-            co_await _step(RunStep::pages, pages);
-            if (!alive || !written)
-                co_return;
-            Action check = [this]() -> QCoro::Task<> { co_await checkForErrors(true); };
-            co_await _step(RunStep::check, check);
-        };
+        Action write = [this]() -> QCoro::Task<> { co_await _writePagesThenCheck(); };
         co_await _guard(QStringLiteral("Writing pages"), write);
     };
     QPointer<WorkspaceController> self(this);

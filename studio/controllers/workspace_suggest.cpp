@@ -29,14 +29,12 @@ QCoro::Task<> WorkspaceController::_suggest(QString pageId, bool more)
         const QList<CodeFile> files = co_await readPageFiles(pageId);
         if (!alive)
             co_return;
-        const PageSpec* page = m_project.pageById(pageId);
-        if (!page)
-            throw std::runtime_error("This page left the plan while its files were read.");
+        const PageSpec& page = _pageStill(pageId);
         if (!more)
             m_assistant.clearSeen(pageId);
         const QSet<QString> seen = suggestionsSeen().value(pageId);
         const QStringList avoid(seen.cbegin(), seen.cend());
-        const PageSuggestResult answer = co_await ai().pageSuggest(m_project, *page, avoid, files);
+        const PageSuggestResult answer = co_await ai().pageSuggest(m_project, page, avoid, files);
         if (!alive)
             co_return;
 

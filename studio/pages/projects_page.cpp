@@ -24,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 
 namespace Velmora {
@@ -157,11 +156,7 @@ ProjectsPage::ProjectsPage(ProjectsController& projects, ThemeController* theme,
                        .emerge();
     column->setMaximumWidth(kMaxColumnWidth);
     auto* centred = Row { Stretch {}, stretched(column, 100), Stretch {} }.emerge();
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(centred);
+    auto* scroll = makeVerticalScroll(centred);
 
     Column { bar, stretched(scroll) }.attachTo(this);
 

@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -290,11 +289,7 @@ BuildProgress::BuildProgress(WorkspaceController& workspace, QWidget* parent)
     }
                         .margins(32, 36, 32, 36)
                         .emerge();
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(centred);
+    auto* scroll = makeVerticalScroll(centred);
     Column { scroll }.attachTo(this);
 
     connect(m_close, &QPushButton::clicked, this, [this] {

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
 
@@ -220,11 +219,7 @@ ReviewFileList::ReviewFileList(QWidget* parent)
     }
                         .margins(10, 16, 12, 16)
                         .emerge();
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
+    auto* scroll = makeVerticalScroll(content);
     Column { scroll }.margins(0, 0, 1, 0).attachTo(this);
 }
 

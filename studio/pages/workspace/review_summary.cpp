@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -104,11 +103,7 @@ ReviewSummary::ReviewSummary(QWidget* parent)
     }
                         .margins(18, 16, 18, 18)
                         .emerge();
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
+    auto* scroll = makeVerticalScroll(content);
     Column { scroll }.margins(1, 0, 0, 0).attachTo(this);
 
     connect(m_revise, &QPushButton::clicked, this, [this] { Q_EMIT reviseClicked(m_box->toPlainText()); });

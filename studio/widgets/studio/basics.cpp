@@ -84,6 +84,16 @@ QFrame* makeDivider(Qt::Orientation orientation, QWidget* parent)
     return line;
 }
 
+QScrollArea* makeVerticalScroll(QWidget* content, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    return scroll;
+}
+
 // --- StudioCard ---
 
 StudioCard::StudioCard(QWidget* parent)

@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QIcon>
+#include <QScrollArea>
 #include <QString>
 
 #include <functional>
@@ -102,5 +103,8 @@ private:
 
 /// A thin horizontal (or vertical) divider line.
 QFrame* makeDivider(Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
+
+/// A frameless area that scrolls `content` up and down and sizes it to its width.
+QScrollArea* makeVerticalScroll(QWidget* content, QWidget* parent = nullptr);
 
 } // namespace Velmora
