@@ -3,9 +3,9 @@
 #include "core/toasts.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <vector>
-#include <QSet>
 
 // App-wide changes: the AI's proposal of steps, carried out the database first, then new pages
 // and edits of existing ones, four pages at a time.
@@ -29,10 +29,7 @@ struct WorkspaceController::EditQueue {
     QSet<QString> changedPages;
     std::exception_ptr fatal;
 
-    QString label() const
-    {
-        return QStringLiteral("Changing %1 pages (%2 of %1 done)").arg(total).arg(done);
-    }
+    QString label() const { return QStringLiteral("Changing %1 pages (%2 of %1 done)").arg(total).arg(done); }
 };
 
 QCoro::Task<> WorkspaceController::askApp(QString text)
@@ -71,14 +68,16 @@ QCoro::Task<> WorkspaceController::askApp(QString text)
         }
         for (const AppChangeEdit& edit : answer.editPages) {
             if (m_project.pageById(edit.id))
-                steps.append({ AppChangeKind::editPage, std::nullopt, edit.id, edit.instruction, edit.purpose, true });
+                steps.append(
+                    { AppChangeKind::editPage, std::nullopt, edit.id, edit.instruction, edit.purpose, true });
         }
         if (!answer.summary.trimmed().isEmpty())
             _say(ConversationId::app(), answer.summary);
         else
             _say(ConversationId::app(),
-                steps.isEmpty() ? QStringLiteral("Nothing needs to change.")
-                                : QStringLiteral("Here is what would change. Untick anything you do not want."));
+                steps.isEmpty()
+                    ? QStringLiteral("Nothing needs to change.")
+                    : QStringLiteral("Here is what would change. Untick anything you do not want."));
         if (steps.isEmpty())
             m_review.setAppChange(std::nullopt);
         else
@@ -174,7 +173,8 @@ QCoro::Task<> WorkspaceController::carryOutAppChange()
             co_await _step(RunStep::pages, write);
         }
         if (!edits.isEmpty() && alive) {
-            Action edit = [this, instruction, edits]() -> QCoro::Task<> { co_await _editPages(instruction, edits); };
+            Action edit
+                = [this, instruction, edits]() -> QCoro::Task<> { co_await _editPages(instruction, edits); };
             co_await _step(RunStep::edits, edit);
         }
         if (!added.isEmpty() && alive) {
@@ -182,7 +182,8 @@ QCoro::Task<> WorkspaceController::carryOutAppChange()
             co_await _step(RunStep::check, check);
         }
     };
-    Action guarded = [this, carry]() -> QCoro::Task<> { co_await _guard(QStringLiteral("Changing the app"), carry); };
+    Action guarded
+        = [this, carry]() -> QCoro::Task<> { co_await _guard(QStringLiteral("Changing the app"), carry); };
     co_await _tracked(QStringLiteral("Changing ") + appTitle(), steps, guarded);
     if (alive && pendingEdit() && pendingEdit()->appWide)
         selectPage(pendingEdit()->id);
@@ -210,15 +211,18 @@ QCoro::Task<> WorkspaceController::_editPages(QString instruction, QList<AppChan
     if (!alive)
         co_return;
     if (!queue->failedTitles.isEmpty())
-        Toasts::error(QStringLiteral("Some pages could not be changed"), queue->failedTitles.join(QStringLiteral(", ")));
+        Toasts::error(QStringLiteral("Some pages could not be changed"),
+            queue->failedTitles.join(QStringLiteral(", ")));
 
     const QString explanation = queue->summaries.join(QStringLiteral("\n\n"));
     if (queue->changes.isEmpty() && queue->deletions.isEmpty()) {
         _say(ConversationId::app(),
-            explanation.isEmpty() ? QStringLiteral("The AI made no changes to the existing pages.") : explanation);
+            explanation.isEmpty() ? QStringLiteral("The AI made no changes to the existing pages.")
+                                  : explanation);
         co_return;
     }
-    _say(ConversationId::app(), (explanation + QStringLiteral("\n\nThe changes are waiting for your review.")).trimmed());
+    _say(ConversationId::app(),
+        (explanation + QStringLiteral("\n\nThe changes are waiting for your review.")).trimmed());
     PendingEdit edit;
     for (const PageSpec* page : m_project.codePages()) {
         if (queue->changedPages.contains(page->id)) {
@@ -265,7 +269,8 @@ QCoro::Task<> WorkspaceController::editWorker(std::shared_ptr<EditQueue> queue)
                     if (!answer.summary.trimmed().isEmpty())
                         queue->summaries.append(title + QStringLiteral(": ") + answer.summary.trimmed());
                     _say(ConversationId::page(id), step.detail, true);
-                    _say(ConversationId::page(id), _readyToReview(review.changes.size() + review.deletions.size()));
+                    _say(ConversationId::page(id),
+                        _readyToReview(review.changes.size() + review.deletions.size()));
                 } catch (...) {
                     error = std::current_exception();
                 }
@@ -279,7 +284,8 @@ QCoro::Task<> WorkspaceController::editWorker(std::shared_ptr<EditQueue> queue)
             } else {
                 if (step.purpose.isEmpty())
                     page->purpose = (page->purpose + QStringLiteral("\n\n") + step.detail).trimmed();
-                queue->summaries.append(title + QStringLiteral(": not written yet, so its plan was updated."));
+                queue->summaries.append(
+                    title + QStringLiteral(": not written yet, so its plan was updated."));
             }
         }
         ++queue->done;

@@ -56,7 +56,8 @@ QCoro::Task<> WorkspaceController::_keepAuthOptions(AuthOptions options)
         co_await m_appFiles->rewriteRouter(m_project);
 }
 
-std::optional<QString> WorkspaceController::listFeaturesInstruction(const PageSpec& page, const ListChoice& choice)
+std::optional<QString> WorkspaceController::listFeaturesInstruction(
+    const PageSpec& page, const ListChoice& choice)
 {
     QStringList lines;
     if (page.paging != choice.paging)
@@ -66,16 +67,18 @@ std::optional<QString> WorkspaceController::listFeaturesInstruction(const PageSp
         const bool now = choice.features.contains(feature);
         const bool before = page.listFeatures.contains(feature);
         if (now && !before)
-            lines.append(QStringLiteral("Add ") + enumLabel(feature) + QStringLiteral(": ") + enumDescription(feature));
+            lines.append(QStringLiteral("Add ") + enumLabel(feature) + QStringLiteral(": ")
+                + enumDescription(feature));
         else if (before && !now)
             lines.append(QStringLiteral("Remove ") + enumLabel(feature) + QLatin1Char('.'));
     }
     if (lines.isEmpty())
         return std::nullopt;
-    return bulleted(QStringLiteral("Change the list features of this list page as below, following the list feature "
-                                   "notes in the page description. Build the list from PagedList and the other parts "
-                                   "of package:app/core/lists.dart if it does not use them yet, and change the API "
-                                   "route where a feature needs it. Keep everything else the page does."),
+    return bulleted(
+        QStringLiteral("Change the list features of this list page as below, following the list feature "
+                       "notes in the page description. Build the list from PagedList and the other parts "
+                       "of package:app/core/lists.dart if it does not use them yet, and change the API "
+                       "route where a feature needs it. Keep everything else the page does."),
         lines);
 }
 
@@ -106,9 +109,10 @@ QCoro::Task<> WorkspaceController::changeListFeatures(QString pageId, ListChoice
 QString WorkspaceController::signInLayoutInstruction(SignInLayout layout)
 {
     return QStringLiteral("Rebuild the sign-in screens in the ") + enumLabel(layout)
-        + QStringLiteral(" layout, following the SIGN-IN LAYOUT recipe given with this page exactly; drop whatever of "
-                         "the old layout does not belong to it. Keep the flow as it is: the same routes, fields, "
-                         "validation, API calls and wording. Change the API only if the new layout needs it.");
+        + QStringLiteral(
+            " layout, following the SIGN-IN LAYOUT recipe given with this page exactly; drop whatever of "
+            "the old layout does not belong to it. Keep the flow as it is: the same routes, fields, "
+            "validation, API calls and wording. Change the API only if the new layout needs it.");
 }
 
 QCoro::Task<> WorkspaceController::changeSignInLayout(SignInLayout layout)
@@ -122,7 +126,8 @@ QCoro::Task<> WorkspaceController::changeSignInLayout(SignInLayout layout)
             co_return;
         }
         const QString id = signIn->id;
-        _say(ConversationId::page(id), QStringLiteral("Change the sign-in layout to ") + enumLabel(layout), true);
+        _say(ConversationId::page(id), QStringLiteral("Change the sign-in layout to ") + enumLabel(layout),
+            true);
         co_await editPage(id, signInLayoutInstruction(layout), false, { std::nullopt, layout, std::nullopt });
         co_return;
     }
@@ -130,7 +135,8 @@ QCoro::Task<> WorkspaceController::changeSignInLayout(SignInLayout layout)
     QPointer<WorkspaceController> alive(this);
     co_await _save();
     if (alive)
-        Toasts::success(QStringLiteral("Sign-in layout saved. It is built when the sign-in screens are written."));
+        Toasts::success(
+            QStringLiteral("Sign-in layout saved. It is built when the sign-in screens are written."));
 }
 
 QString WorkspaceController::authOptionsInstruction(const AuthOptions& old, const AuthOptions& now)
@@ -139,7 +145,8 @@ QString WorkspaceController::authOptionsInstruction(const AuthOptions& old, cons
     if (old.loginWith != now.loginWith)
         lines.append(QStringLiteral("Sign-in: people now sign in with their ") + modesText(now.loginWith)
             + QStringLiteral(" (was: ") + modesText(old.loginWith)
-            + QStringLiteral("). Registration asks for what the options list under \"registration asks for\"."));
+            + QStringLiteral(
+                "). Registration asks for what the options list under \"registration asks for\"."));
     if (now.forgotPassword && !old.forgotPassword)
         lines.append(QStringLiteral("Add Forgot password."));
     if (!now.forgotPassword && old.forgotPassword)
@@ -148,9 +155,10 @@ QString WorkspaceController::authOptionsInstruction(const AuthOptions& old, cons
         lines.append(QStringLiteral("Add signing in with a one-time code."));
     if (!now.otpLogin && old.otpLogin)
         lines.append(QStringLiteral("Remove signing in with a one-time code, its screens and its routes."));
-    return bulleted(QStringLiteral("Change the authentication screens and their API to the AUTHENTICATION OPTIONS "
-                                   "given with this page, following them exactly. Keep the layout, the look, the "
-                                   "wording and everything else the flow does."),
+    return bulleted(
+        QStringLiteral("Change the authentication screens and their API to the AUTHENTICATION OPTIONS "
+                       "given with this page, following them exactly. Keep the layout, the look, the "
+                       "wording and everything else the flow does."),
         lines);
 }
 
@@ -178,7 +186,8 @@ QCoro::Task<> WorkspaceController::changeAuthOptions(AuthOptions options, bool p
         };
         for (const auto& identifier : identifiers) {
             if (options.loginWith.contains(identifier.mode) && identifier.column.isEmpty()) {
-                columns.append({ QString::fromLatin1(identifier.name), QString::fromLatin1(identifier.type) });
+                columns.append(
+                    { QString::fromLatin1(identifier.name), QString::fromLatin1(identifier.type) });
                 unique.append(QString::fromLatin1(identifier.name));
             }
         }
@@ -211,11 +220,12 @@ QCoro::Task<> WorkspaceController::changeAuthOptions(AuthOptions options, bool p
     }
     const AuthOptions old = m_project.authOptions;
     const PageSpec* signIn = m_project.signIn ? &*m_project.signIn : nullptr;
-    if (options.screensDiffer(old) && signIn && m_project.scaffolded && signIn->status == PageStatus::generated
-        && !m_appFiles->signInIsDefault(m_project)) {
+    if (options.screensDiffer(old) && signIn && m_project.scaffolded
+        && signIn->status == PageStatus::generated && !m_appFiles->signInIsDefault(m_project)) {
         const QString id = signIn->id;
         _say(ConversationId::page(id), QStringLiteral("Change the authentication options"), true);
-        co_await editPage(id, authOptionsInstruction(old, options), false, { std::nullopt, std::nullopt, options });
+        co_await editPage(
+            id, authOptionsInstruction(old, options), false, { std::nullopt, std::nullopt, options });
         co_return;
     }
     Action keep = [this, options]() -> QCoro::Task<> {
@@ -227,14 +237,16 @@ QCoro::Task<> WorkspaceController::changeAuthOptions(AuthOptions options, bool p
     if (!co_await _guard(QStringLiteral("Saving the authentication options"), keep) || !alive)
         co_return;
     const bool built = !m_project.signIn || m_project.signIn->status == PageStatus::generated;
-    Toasts::success(built ? QStringLiteral("Authentication options saved")
-                          : QStringLiteral("Authentication options saved. They are built when the authentication "
-                                           "screens are written."));
+    Toasts::success(built
+            ? QStringLiteral("Authentication options saved")
+            : QStringLiteral("Authentication options saved. They are built when the authentication "
+                             "screens are written."));
     if (m_project.scaffolded)
         co_await afterCodeChange();
 }
 
-QCoro::Task<bool> WorkspaceController::_addAccountColumns(QList<QPair<QString, QString>> columns, QStringList unique)
+QCoro::Task<bool> WorkspaceController::_addAccountColumns(
+    QList<QPair<QString, QString>> columns, QStringList unique)
 {
     if (!m_project.auth || columns.isEmpty())
         co_return true;
@@ -242,8 +254,9 @@ QCoro::Task<bool> WorkspaceController::_addAccountColumns(QList<QPair<QString, Q
     std::unique_ptr<DatabaseClient> client = db();
     QStringList statements;
     for (const auto& [name, type] : columns) {
-        QString statement = QStringLiteral("ALTER TABLE ") + client->quote(table) + QStringLiteral(" ADD COLUMN ")
-            + client->quote(name) + QLatin1Char(' ') + type + QStringLiteral(" NULL");
+        QString statement = QStringLiteral("ALTER TABLE ") + client->quote(table)
+            + QStringLiteral(" ADD COLUMN ") + client->quote(name) + QLatin1Char(' ') + type
+            + QStringLiteral(" NULL");
         if (unique.contains(name))
             statement += QStringLiteral(" UNIQUE");
         statements.append(statement);

@@ -243,7 +243,8 @@ public:
 
     // The plan's pages (workspace_pages.cpp).
     /// Adds a page to the plan under a free id and writes it.
-    QCoro::Task<> addPage(QString purpose, PagePattern pattern, QStringList roles, bool showInMenu, QString title);
+    QCoro::Task<> addPage(
+        QString purpose, PagePattern pattern, QStringList roles, bool showInMenu, QString title);
     /// The id addPage gives a page of that title.
     QString newPageId(const QString& title) const;
     /// Ids that name files every app shares, so no page may have them.
@@ -282,7 +283,8 @@ public:
     };
     /// Asks the AI to change a written page; the answer waits for review as the pending edit.
     /// Whether the request went through (also when the AI changed nothing).
-    QCoro::Task<bool> editPage(QString pageId, QString instruction, bool announce = true, EditChoices choices = {});
+    QCoro::Task<bool> editPage(
+        QString pageId, QString instruction, bool announce = true, EditChoices choices = {});
     /// Asks again for the pending edit, with the user's words on what to do instead.
     QCoro::Task<> reviseEdit(QString text);
     /// Writes the ticked files of the pending edit (only their ticked changes) and its deletions.

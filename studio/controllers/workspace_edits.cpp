@@ -73,7 +73,8 @@ QCoro::Task<QList<CodeFile>> WorkspaceController::readPageFiles(QString pageId)
     co_return co_await offThread(std::move(read));
 }
 
-QCoro::Task<bool> WorkspaceController::editPage(QString pageId, QString instruction, bool announce, EditChoices choices)
+QCoro::Task<bool> WorkspaceController::editPage(
+    QString pageId, QString instruction, bool announce, EditChoices choices)
 {
     const PageSpec* page = m_project.pageById(pageId);
     if (!page) {
@@ -117,8 +118,8 @@ QCoro::Task<> WorkspaceController::_editPage(QString pageId, QString instruction
         sent.paging = choices.list->paging;
         sent.listFeatures = choices.list->features;
     }
-    const PageEditResult answer
-        = co_await ai().pageEdit(m_project, sent, files, instruction, choices.signInLayout, choices.authOptions);
+    const PageEditResult answer = co_await ai().pageEdit(
+        m_project, sent, files, instruction, choices.signInLayout, choices.authOptions);
     if (!alive)
         co_return;
     m_project.addPrompt(QStringLiteral("PAGE-EDIT"), instruction, pageId);
@@ -164,39 +165,40 @@ QCoro::Task<WorkspaceController::Reviewable> WorkspaceController::_reviewable(
     const PageSpec* page = m_project.pageById(pageId);
     if (!page)
         co_return {};
-    auto compare = [folder = m_project.folder, page = *page, sent = std::move(sent), answer = std::move(answer)] {
-        QHash<QString, QString> given;
-        for (const CodeFile& file : sent)
-            given.insert(file.path, file.content);
-        Reviewable review;
-        QSet<QString> seen;
-        for (const CodeFile& file : answer.files) {
-            if (!page.owns(file.path) || seen.contains(file.path))
-                continue;
-            seen.insert(file.path);
-            const QString current = readOwnText(folder, file.path);
-            if (current == file.content)
-                continue;
-            FileChange change;
-            change.path = file.path;
-            change.before = current;
-            change.after = file.content;
-            // Someone changed the file while the AI worked on it: its proposal starts from
-            // another text, so it is not taken unless the user looks at it again.
-            if (current != given.value(file.path)) {
-                change.stale = true;
-                change.accepted = false;
-            }
-            review.changes.append(std::move(change));
-        }
-        for (const QString& path : answer.deletedFiles) {
-            if (!page.owns(path) || path == page.entryFile() || review.deletions.contains(path)
-                || (page.isSignIn() && path == page.apiFile()))
-                continue;
-            review.deletions.append(path);
-        }
-        return review;
-    };
+    auto compare
+        = [folder = m_project.folder, page = *page, sent = std::move(sent), answer = std::move(answer)] {
+              QHash<QString, QString> given;
+              for (const CodeFile& file : sent)
+                  given.insert(file.path, file.content);
+              Reviewable review;
+              QSet<QString> seen;
+              for (const CodeFile& file : answer.files) {
+                  if (!page.owns(file.path) || seen.contains(file.path))
+                      continue;
+                  seen.insert(file.path);
+                  const QString current = readOwnText(folder, file.path);
+                  if (current == file.content)
+                      continue;
+                  FileChange change;
+                  change.path = file.path;
+                  change.before = current;
+                  change.after = file.content;
+                  // Someone changed the file while the AI worked on it: its proposal starts from
+                  // another text, so it is not taken unless the user looks at it again.
+                  if (current != given.value(file.path)) {
+                      change.stale = true;
+                      change.accepted = false;
+                  }
+                  review.changes.append(std::move(change));
+              }
+              for (const QString& path : answer.deletedFiles) {
+                  if (!page.owns(path) || path == page.entryFile() || review.deletions.contains(path)
+                      || (page.isSignIn() && path == page.apiFile()))
+                      continue;
+                  review.deletions.append(path);
+              }
+              return review;
+          };
     co_return co_await offThread(std::move(compare));
 }
 
@@ -208,9 +210,9 @@ QCoro::Task<> WorkspaceController::reviseEdit(QString text)
         co_return;
     m_review.setPendingEdit(std::nullopt);
     _say(ConversationId::page(edit->id), trimmed, true);
-    const QString instruction = edit->instruction.isEmpty()
-        ? trimmed
-        : edit->instruction + QStringLiteral("\n\nA first attempt was rejected. Do it this way instead: ") + trimmed;
+    const QString instruction = edit->instruction.isEmpty() ? trimmed
+                                                            : edit->instruction
+            + QStringLiteral("\n\nA first attempt was rejected. Do it this way instead: ") + trimmed;
     co_await editPage(edit->id, instruction, false, { edit->list, edit->signInLayout, edit->authOptions });
 }
 

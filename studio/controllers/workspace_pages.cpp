@@ -13,9 +13,10 @@ namespace Velmora {
 
 bool WorkspaceController::isReservedPageId(const QString& id)
 {
-    static const QSet<QString> reserved { QStringLiteral("auth"), QStringLiteral("index"), QStringLiteral("core"),
-        QStringLiteral("app"), QStringLiteral("login"), QStringLiteral("register"), QStringLiteral("uploads"),
-        QStringLiteral("access"), QStringLiteral("forbidden"), QStringLiteral("splash") };
+    static const QSet<QString> reserved { QStringLiteral("auth"), QStringLiteral("index"),
+        QStringLiteral("core"), QStringLiteral("app"), QStringLiteral("login"), QStringLiteral("register"),
+        QStringLiteral("uploads"), QStringLiteral("access"), QStringLiteral("forbidden"),
+        QStringLiteral("splash") };
     return reserved.contains(id);
 }
 
@@ -125,7 +126,8 @@ QCoro::Task<> WorkspaceController::updatePageSpec()
         co_await m_appFiles->rewriteRouter(m_project);
 }
 
-QCoro::Task<> WorkspaceController::changePageTransition(QString pageId, std::optional<AppTransition> transition)
+QCoro::Task<> WorkspaceController::changePageTransition(
+    QString pageId, std::optional<AppTransition> transition)
 {
     PageSpec* page = m_project.pageById(pageId);
     if (!page || page->transition == transition)

@@ -6,9 +6,9 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <vector>
-#include <QSet>
 
 // Planning the pages and writing them with the AI.
 namespace Velmora {
@@ -26,10 +26,7 @@ struct WriteQueue {
     QStringList failedTitles;
     std::exception_ptr fatal; // an expired session: no worker takes another page
 
-    QString label() const
-    {
-        return QStringLiteral("Writing %1 pages (%2 of %1 done)").arg(total).arg(done);
-    }
+    QString label() const { return QStringLiteral("Writing %1 pages (%2 of %1 done)").arg(total).arg(done); }
 };
 
 /// Takes pages off the queue and writes them until it is empty or the session has expired.
@@ -61,7 +58,8 @@ QCoro::Task<> writeWorker(QPointer<WorkspaceController> workspace, std::shared_p
 /// by hand with its title would get. `taken` holds the ids given so far.
 QString plannedId(const PageSpec& page, const QSet<QString>& taken)
 {
-    if (PageSpec::isSafeId(page.id) && !WorkspaceController::isReservedPageId(page.id) && !taken.contains(page.id))
+    if (PageSpec::isSafeId(page.id) && !WorkspaceController::isReservedPageId(page.id)
+        && !taken.contains(page.id))
         return page.id;
     return WorkspaceController::freePageId(page.title.isEmpty() ? page.id : page.title, taken);
 }
@@ -84,7 +82,8 @@ QCoro::Task<> WorkspaceController::planPages()
         Action step = [this]() -> QCoro::Task<> { co_await _plan(true); };
         co_await _step(RunStep::plan, step);
     };
-    Action guarded = [this, plan]() -> QCoro::Task<> { co_await _guard(QStringLiteral("Planning the pages"), plan); };
+    Action guarded
+        = [this, plan]() -> QCoro::Task<> { co_await _guard(QStringLiteral("Planning the pages"), plan); };
     const QList<RunStep> steps { RunStep::plan };
     co_await _tracked(QStringLiteral("Planning ") + appTitle(), steps, guarded, retry);
 }
@@ -97,7 +96,8 @@ QCoro::Task<> WorkspaceController::_plan(bool persist)
         co_return;
     // A plan of nothing would drop every page, written ones included.
     if (answer.pages.isEmpty())
-        throw std::runtime_error("The AI answered without any pages, so the plan stays as it was. Try again.");
+        throw std::runtime_error(
+            "The AI answered without any pages, so the plan stays as it was. Try again.");
     m_project.addPrompt(QStringLiteral("APP-PLAN"), m_project.conceptText);
 
     QHash<QString, PageSpec> current;
@@ -199,7 +199,8 @@ QCoro::Task<> WorkspaceController::generateAll()
             co_await self->generateAll();
     };
     Action writeAll = [this]() -> QCoro::Task<> { co_await _writePagesThenCheck(); };
-    Action guarded = [this, writeAll]() -> QCoro::Task<> { co_await _guard(QStringLiteral("Writing pages"), writeAll); };
+    Action guarded
+        = [this, writeAll]() -> QCoro::Task<> { co_await _guard(QStringLiteral("Writing pages"), writeAll); };
     const QList<RunStep> steps { RunStep::pages, RunStep::check };
     co_await _tracked(QStringLiteral("Writing the pages"), steps, guarded, retry);
 }

@@ -9,7 +9,9 @@ namespace Velmora {
 QCoro::Task<> WorkspaceController::suggestFeatures(QString pageId, bool more)
 {
     _say(ConversationId::page(pageId),
-        more ? QStringLiteral("More ideas for this page.") : QStringLiteral("Suggest features for this page."), true);
+        more ? QStringLiteral("More ideas for this page.")
+             : QStringLiteral("Suggest features for this page."),
+        true);
     QPointer<WorkspaceController> alive(this);
     const bool mine = !isBusy();
     if (mine)
@@ -79,8 +81,8 @@ QCoro::Task<> WorkspaceController::applySuggestion(QString pageId, quint64 seria
         co_return;
     }
     const QList<PageSuggestion> cards = suggestions().value(pageId);
-    const auto card = std::find_if(
-        cards.cbegin(), cards.cend(), [serial](const PageSuggestion& suggestion) { return suggestion.serial == serial; });
+    const auto card = std::find_if(cards.cbegin(), cards.cend(),
+        [serial](const PageSuggestion& suggestion) { return suggestion.serial == serial; });
     if (card == cards.cend())
         co_return;
     _say(ConversationId::page(pageId), card->title, true);

@@ -51,17 +51,21 @@ private Q_SLOTS:
                 { { "appName", "Task Board" },
                     { "pages",
                         { Json { { "id", "tasks" }, { "title", "Tasks" }, { "route", "/tasks" } },
-                            Json { { "id", "board" }, { "title", "Board" }, { "route", "/board" } } } } } } });
+                            Json {
+                                { "id", "board" }, { "title", "Board" }, { "route", "/board" } } } } } } });
         service.writeScript(u"page-code/tasks.json"_s,
             Json { { "data",
                 { { "notes", "" },
-                    { "files", { pageFile("api/src/routes/tasks.js", routeFile("// tasks", "export default {};")) } } } } });
+                    { "files",
+                        { pageFile("api/src/routes/tasks.js",
+                            routeFile("// tasks", "export default {};")) } } } } });
         service.writeScript(u"page-edit/tasks.json"_s,
             Json { { "data",
                 { { "summary", "Sorted, and a title." },
                     { "files",
                         { pageFile("api/src/routes/tasks.js",
-                            routeFile("// tasks, with a title", "export default { sorted: true };")) } } } } });
+                            routeFile(
+                                "// tasks, with a title", "export default { sorted: true };")) } } } } });
 
         QTemporaryDir dir;
         VelmoraProject project = VelmoraProject::create(dir.path());
@@ -73,7 +77,8 @@ private Q_SLOTS:
         options.baseUrl = service.baseAddress();
         options.token = [token]() -> QCoro::Task<QString> { co_return token; };
         workspace.setAiOptions(options);
-        workspace.setAppFiles(std::make_unique<Test::RecordingAppFiles>(std::make_shared<Test::AppFilesLog>()));
+        workspace.setAppFiles(
+            std::make_unique<Test::RecordingAppFiles>(std::make_shared<Test::AppFilesLog>()));
         StageArea area(workspace);
         area.resize(1280, 800);
         area.show();
@@ -100,7 +105,8 @@ private Q_SLOTS:
         // The first line's change stays out; the last line's is in, byte for byte.
         QTRY_VERIFY(!workspace.pendingEdit());
         QTRY_VERIFY(!workspace.isBusy());
-        QCOMPARE(Test::readText(route), QString::fromStdString(routeFile("// tasks", "export default { sorted: true };")));
+        QCOMPARE(Test::readText(route),
+            QString::fromStdString(routeFile("// tasks", "export default { sorted: true };")));
         QVERIFY(!area.showsReview());
         Registry::clear();
     }

@@ -54,7 +54,8 @@ private Q_SLOTS:
         QVERIFY(workspace.pendingEdit());
         await(workspace.applyPendingEdit());
 
-        QCOMPARE(readText(project.resolve(tasks.entryFile())), u"class TasksPage { final title = 'Tasks'; }\n"_s);
+        QCOMPARE(
+            readText(project.resolve(tasks.entryFile())), u"class TasksPage { final title = 'Tasks'; }\n"_s);
         QTRY_VERIFY_WITH_TIMEOUT(
             screenOf(bed.terminals, u"ui"_s).contains(u"Performing hot reload..."_s), kGuardMs);
         await(workspace.stopApp());

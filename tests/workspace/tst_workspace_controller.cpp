@@ -76,8 +76,9 @@ VelmoraProject projectIn(const QString& folder)
 }
 
 /// An appPlan answer with one page.
-constexpr const char* kOnePagePlan = "{\"success\": true, \"data\": {\"appName\": \"Shop\", \"pages\": "
-                                     "[{\"id\": \"orders\", \"title\": \"Orders\", \"route\": \"/orders\"}]}}";
+constexpr const char* kOnePagePlan
+    = "{\"success\": true, \"data\": {\"appName\": \"Shop\", \"pages\": "
+      "[{\"id\": \"orders\", \"title\": \"Orders\", \"route\": \"/orders\"}]}}";
 
 void useService(WorkspaceController& workspace, const Test::ScriptedHttpServer& service)
 {
@@ -417,13 +418,14 @@ private Q_SLOTS:
             (QStringList { u"scaffold"_s, u"writeBranding"_s, u"rewriteRouter"_s, u"rewriteRouter"_s }));
         QCOMPARE(busy,
             (QStringList { u"Creating the base app"_s, u"Reserving a port for the API"_s,
-                u"Writing the Express API"_s, QString(), u"Writing pages"_s, u"Writing 1 pages (0 of 1 done)"_s,
-                u"Writing 1 pages (1 of 1 done)"_s, QString() }));
+                u"Writing the Express API"_s, QString(), u"Writing pages"_s,
+                u"Writing 1 pages (0 of 1 done)"_s, u"Writing 1 pages (1 of 1 done)"_s, QString() }));
         QCOMPARE(workspace.project().pages.front().status, PageStatus::generated);
         QCOMPARE(Test::readText(m_dir->filePath(u"api/src/routes/orders.js"_s)), u"// orders\n"_s);
         QCOMPARE(recorder.log.first(),
             u"run: Building Shop [baseApp=waiting, plan=waiting, pages=waiting, check=waiting]"_s);
-        QVERIFY(recorder.log.contains(u"run: Building Shop [baseApp=done, plan=done, pages=done, check=active]"_s));
+        QVERIFY(recorder.log.contains(
+            u"run: Building Shop [baseApp=done, plan=done, pages=done, check=active]"_s));
         QCOMPARE(recorder.log.last(), u"run: none"_s);
         const VelmoraProject saved = Test::await(VelmoraProject::load(m_dir->path()));
         QVERIFY(saved.scaffolded);
@@ -451,8 +453,9 @@ private Q_SLOTS:
         QVERIFY(!workspace.project().scaffolded);
         QCOMPARE(files->calls, QStringList { u"scaffold"_s });
         QVERIFY(recorder.log.contains(u"error: flutter create failed. Is Flutter on the PATH? | out\nerr"_s));
-        QVERIFY2(recorder.log.last().startsWith(
-                     u"run: Building Shop [baseApp=failed, plan=done, pages=waiting, check=waiting] error=flutter create failed."_s),
+        QVERIFY2(
+            recorder.log.last().startsWith(
+                u"run: Building Shop [baseApp=failed, plan=done, pages=waiting, check=waiting] error=flutter create failed."_s),
             qPrintable(recorder.log.last()));
         QVERIFY(recorder.log.last().endsWith(u" ended"_s));
         // Trying again runs the whole build again; the plan is there already, so only its page is asked.

@@ -31,7 +31,8 @@ Json file(const QString& path, const QString& content)
 
 Json editAnswer(const QString& summary, const Json& files, const Json& deleted = Json::array())
 {
-    return Json { { "data", { { "summary", summary.toStdString() }, { "files", files }, { "deletedFiles", deleted } } } };
+    return Json { { "data",
+        { { "summary", summary.toStdString() }, { "files", files }, { "deletedFiles", deleted } } } };
 }
 
 } // namespace
@@ -74,8 +75,10 @@ private Q_SLOTS:
         m_service->writeScript(u"page-edit/tasks.json"_s,
             editAnswer(u"Sorts the tasks."_s,
                 Json::array({ file(kRoute, proposed), file(kEntry, u"class TasksPage {}\n"_s),
-                    file(kCard, u"class TaskCard {}\n"_s), file(u"app/lib/features/dashboard/x.dart"_s, u"no"_s) }),
-                Json::array({ kEntry.toStdString(), kOld.toStdString(), "app/lib/features/dashboard/y.dart" })));
+                    file(kCard, u"class TaskCard {}\n"_s),
+                    file(u"app/lib/features/dashboard/x.dart"_s, u"no"_s) }),
+                Json::array(
+                    { kEntry.toStdString(), kOld.toStdString(), "app/lib/features/dashboard/y.dart" })));
         WorkspaceController& workspace = m_fixture->workspace;
 
         QVERIFY(Test::await(workspace.editPage(u"tasks"_s, u"Sort the tasks"_s)));
@@ -120,14 +123,16 @@ private Q_SLOTS:
         QCOMPARE(page->paging, ListPaging::pages);
         QCOMPARE(page->listFeatures, choice.features);
         QCOMPARE(workspace.messages().last().text, u"The AI made no changes."_s);
-        QCOMPARE(workspace.messages().at(workspace.messages().size() - 2).text, u"Change the list features"_s);
+        QCOMPARE(
+            workspace.messages().at(workspace.messages().size() - 2).text, u"Change the list features"_s);
     }
 
     void filesChangedMeanwhileAreFlagged()
     {
         const QString proposed = routeText(u"// tasks v2"_s, u"export default {};"_s);
         m_service->writeScript(u"page-edit/tasks.json"_s,
-            editAnswer(u"v2"_s, Json::array({ file(kRoute, proposed), file(kCard, u"class TaskCard {}\n"_s) })));
+            editAnswer(
+                u"v2"_s, Json::array({ file(kRoute, proposed), file(kCard, u"class TaskCard {}\n"_s) })));
         WorkspaceController& workspace = m_fixture->workspace;
         // The user saves the route file while the AI works on what it was given.
         m_fixture->beforeRequest = [this] { m_fixture->put(kRoute, u"// saved by hand\n"_s); };
@@ -146,7 +151,8 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->file(kCard), u"// mine\n"_s);
         QCOMPARE(m_fixture->file(kRoute), u"// saved by hand\n"_s);
         QCOMPARE(m_fixture->toasts,
-            QStringList { u"info: Some files changed after the AI proposed this edit. Look at them again before you accept."_s });
+            QStringList {
+                u"info: Some files changed after the AI proposed this edit. Look at them again before you accept."_s });
         QVERIFY(workspace.pendingEdit());
         QCOMPARE(workspace.pendingEdit()->serial, serial);
         QCOMPARE(workspace.pendingEdit()->changes[1].before, u"// mine\n"_s);
@@ -184,7 +190,8 @@ private Q_SLOTS:
         QVERIFY(m_fixture->put(faulty, u"class Row {}\n"_s));
         m_service->writeScript(u"page-edit/tasks.json"_s,
             editAnswer(u"Rows."_s,
-                Json::array({ file(kCard, u"class TaskCard {}\n"_s), file(faulty, u"class Row { final id = 1; }\n"_s) })));
+                Json::array({ file(kCard, u"class TaskCard {}\n"_s),
+                    file(faulty, u"class Row { final id = 1; }\n"_s) })));
         WorkspaceController& workspace = m_fixture->workspace;
         QVERIFY(Test::await(workspace.editPage(u"tasks"_s, u"Rows"_s)));
         const QByteArray project = Test::readText(workspace.project().projectFile()).toUtf8();
@@ -253,13 +260,15 @@ private Q_SLOTS:
         m_service->writeScript(u"page-edit/tasks.json"_s,
             editAnswer(u"A link."_s, Json::array({ file(kCard, u"class TaskCard {}\n"_s) })));
         m_service->writeScript(u"page-edit/dashboard.json"_s,
-            editAnswer(u"A tile."_s, Json::array({ file(u"api/src/routes/dashboard.js"_s, u"// with reports\n"_s) })));
+            editAnswer(u"A tile."_s,
+                Json::array({ file(u"api/src/routes/dashboard.js"_s, u"// with reports\n"_s) })));
         WorkspaceController& workspace = m_fixture->workspace;
 
         Test::await(workspace.askApp(u" Add weekly reports "_s));
         QVERIFY(workspace.appChange());
         QCOMPARE(workspace.appChange()->steps.size(), 4); // two pages to add, two known pages to edit
-        QCOMPARE(workspace.messages().last().text, u"Here is what would change. Untick anything you do not want."_s);
+        QCOMPARE(workspace.messages().last().text,
+            u"Here is what would change. Untick anything you do not want."_s);
 
         Test::await(workspace.carryOutAppChange());
 
@@ -298,7 +307,8 @@ private Q_SLOTS:
         QVERIFY(!workspace.sqlDraft().isEmpty());
 
         Test::await(workspace.carryOutAppChange());
-        QCOMPARE(m_fixture->toasts.last(), u"info: Apply the SQL on Data first, or untick the database step."_s);
+        QCOMPARE(
+            m_fixture->toasts.last(), u"info: Apply the SQL on Data first, or untick the database step."_s);
 
         workspace.review().setAppChangeStepTicked(0, false);
         Test::await(workspace.carryOutAppChange());
@@ -337,13 +347,17 @@ private Q_SLOTS:
         PageSpec page;
         page.paging = ListPaging::loadMore;
         page.listFeatures = { ListFeature::pullToRefresh, ListFeature::sort };
-        QCOMPARE(WorkspaceController::listFeaturesInstruction(page, { ListPaging::loadMore, page.listFeatures }),
+        QCOMPARE(
+            WorkspaceController::listFeaturesInstruction(page, { ListPaging::loadMore, page.listFeatures }),
             std::nullopt);
         QCOMPARE(*WorkspaceController::listFeaturesInstruction(
                      page, { ListPaging::pages, { ListFeature::pullToRefresh, ListFeature::filters } }),
-            u"Change the list features of this list page as below, following the list feature notes in the page "
-            "description. Build the list from PagedList and the other parts of package:app/core/lists.dart if it "
-            "does not use them yet, and change the API route where a feature needs it. Keep everything else the "
+            u"Change the list features of this list page as below, following the list feature notes in the "
+            u"page "
+            "description. Build the list from PagedList and the other parts of package:app/core/lists.dart "
+            "if it "
+            "does not use them yet, and change the API route where a feature needs it. Keep everything else "
+            "the "
             "page does.\n"
             "- Paging: switch from Load more to Pages. Numbered pages with previous and next buttons.\n"
             "- Add Filters: Narrow the list down by its fields.\n"
@@ -354,9 +368,12 @@ private Q_SLOTS:
         now.loginWith = { LoginWith::email, LoginWith::username };
         now.forgotPassword = true;
         QCOMPARE(WorkspaceController::authOptionsInstruction(old, now),
-            u"Change the authentication screens and their API to the AUTHENTICATION OPTIONS given with this page, "
-            "following them exactly. Keep the layout, the look, the wording and everything else the flow does.\n"
-            "- Sign-in: people now sign in with their email or username (was: email). Registration asks for what "
+            u"Change the authentication screens and their API to the AUTHENTICATION OPTIONS given with this "
+            u"page, "
+            "following them exactly. Keep the layout, the look, the wording and everything else the flow "
+            "does.\n"
+            "- Sign-in: people now sign in with their email or username (was: email). Registration asks for "
+            "what "
             "the options list under \"registration asks for\".\n"
             "- Add Forgot password."_s);
         QVERIFY(WorkspaceController::signInLayoutInstruction(SignInLayout::split)

@@ -109,7 +109,8 @@ private Q_SLOTS:
 
     void aPlanWithoutPagesChangesNothing()
     {
-        m_service->writeScript(u"app-plan.json"_s, Json { { "data", { { "appName", "Empty" }, { "pages", Json::array() } } } });
+        m_service->writeScript(
+            u"app-plan.json"_s, Json { { "data", { { "appName", "Empty" }, { "pages", Json::array() } } } });
         VelmoraProject project = Test::builtProject(m_dir->path(), { u"tasks"_s });
         project.pages[0].status = PageStatus::generated;
         Test::ServiceWorkspace fixture(*m_service, m_token, project);
@@ -117,8 +118,9 @@ private Q_SLOTS:
         QCOMPARE(fixture.workspace.project().pages, project.pages);
         QCOMPARE(fixture.workspace.project().appName, QString());
         QCOMPARE(fixture.toasts,
-            QStringList { u"error: Planning the pages | The AI answered without any pages, so the plan stays as it "
-                          "was. Try again."_s });
+            QStringList {
+                u"error: Planning the pages | The AI answered without any pages, so the plan stays as it "
+                "was. Try again."_s });
         QVERIFY(fixture.workspace.run()); // the run stays with the failure and offers a retry
         QVERIFY(!QFileInfo::exists(project.projectFile()));
     }
@@ -163,8 +165,8 @@ private Q_SLOTS:
             Json::array({ Json { { "status", 502 } }, Json { { "status", 502 } }, Json { { "status", 502 } },
                 Json { { "status", 502 } } }));
         // A dropped connection and a bad gateway are retried, then the answer comes.
-        m_service->queue(u"page-code/gamma"_s,
-            Json::array({ Json { { "drop", "reset" } }, Json { { "status", 502 } } }));
+        m_service->queue(
+            u"page-code/gamma"_s, Json::array({ Json { { "drop", "reset" } }, Json { { "status", 502 } } }));
         Test::ServiceWorkspace fixture(*m_service, m_token, Test::builtProject(m_dir->path(), ids));
         WorkspaceController& workspace = fixture.workspace;
 
@@ -194,7 +196,8 @@ private Q_SLOTS:
         for (int i = 1; i <= 9; ++i) {
             ids << u"page_%1"_s.arg(i);
             m_service->queue(u"page-code/"_s + ids.last(),
-                i == 2 ? Json::array({ Json { { "status", 401 }, { "message", "Your session is no longer valid." } } })
+                i == 2 ? Json::array(
+                    { Json { { "status", 401 }, { "message", "Your session is no longer valid." } } })
                        : Json::array({ Json { { "delayMs", 1500 } } }));
         }
         Test::ServiceWorkspace fixture(*m_service, m_token, Test::builtProject(m_dir->path(), ids));
@@ -228,9 +231,12 @@ private Q_SLOTS:
                     { "files",
                         {
                             Json { { "path", "api/src/routes/orders.js" }, { "content", "// orders\n" } },
-                            Json { { "path", "app/lib/features/orders/orders_page.dart" }, { "content", "// page\n" } },
-                            Json { { "path", "app/lib/features/orders/widgets/row.dart" }, { "content", "// row\n" } },
-                            Json { { "path", "app/lib/features/items/items_page.dart" }, { "content", "// not mine\n" } },
+                            Json { { "path", "app/lib/features/orders/orders_page.dart" },
+                                { "content", "// page\n" } },
+                            Json { { "path", "app/lib/features/orders/widgets/row.dart" },
+                                { "content", "// row\n" } },
+                            Json { { "path", "app/lib/features/items/items_page.dart" },
+                                { "content", "// not mine\n" } },
                             Json { { "path", "app/lib/features/orders/../../../../outside/sentinel.dart" },
                                 { "content", "// escaped\n" } },
                             Json { { "path", "api/src/routes/index.js" }, { "content", "// shared\n" } },
@@ -272,11 +278,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("route");
-        QTest::newRow("leading digit") << QStringList { u"2 Factor"_s } << u"page_2_factor"_s << u"/page-2-factor"_s;
+        QTest::newRow("leading digit")
+            << QStringList { u"2 Factor"_s } << u"page_2_factor"_s << u"/page-2-factor"_s;
         QTest::newRow("taken") << QStringList { u"2 Factor"_s, u"2 Factor"_s } << u"page_2_factor_2"_s
                                << u"/page-2-factor-2"_s;
         QTest::newRow("reserved") << QStringList { u"Login"_s } << u"page_login"_s << u"/page-login"_s;
-        QTest::newRow("plain") << QStringList { u"  Order Lines "_s } << u"order_lines"_s << u"/order-lines"_s;
+        QTest::newRow("plain") << QStringList { u"  Order Lines "_s } << u"order_lines"_s
+                               << u"/order-lines"_s;
     }
     void addsPagesUnderFreeIds()
     {
@@ -331,7 +339,8 @@ private Q_SLOTS:
 
     void changesTransitionsAndTheSignInTable()
     {
-        Test::ServiceWorkspace fixture(*m_service, m_token, Test::builtProject(m_dir->path(), { u"orders"_s }));
+        Test::ServiceWorkspace fixture(
+            *m_service, m_token, Test::builtProject(m_dir->path(), { u"orders"_s }));
         WorkspaceController& workspace = fixture.workspace;
         Test::await(workspace.changePageTransition(u"orders"_s, AppTransition::fade));
         Test::await(workspace.changePageTransition(u"orders"_s, AppTransition::fade)); // the same: nothing

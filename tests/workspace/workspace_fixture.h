@@ -51,8 +51,14 @@ public:
     }
 
     /// A project-relative file of the project, read from disk.
-    QString file(const QString& path) const { return readText(QDir(workspace.project().folder).filePath(path)); }
-    bool exists(const QString& path) const { return QFileInfo::exists(QDir(workspace.project().folder).filePath(path)); }
+    QString file(const QString& path) const
+    {
+        return readText(QDir(workspace.project().folder).filePath(path));
+    }
+    bool exists(const QString& path) const
+    {
+        return QFileInfo::exists(QDir(workspace.project().folder).filePath(path));
+    }
     bool put(const QString& path, const QString& text) const
     {
         return writeText(QDir(workspace.project().folder).filePath(path), text);

@@ -83,7 +83,8 @@ void StageArea::sync()
     }
     // The selected page's edit waiting for review takes the page view's place.
     const std::optional<PendingEdit>& edit = m_workspace->pendingEdit();
-    const bool review = m_workspace->view() == WorkspaceView::page && edit && m_workspace->selectedPageId() == edit->id;
+    const bool review
+        = m_workspace->view() == WorkspaceView::page && edit && m_workspace->selectedPageId() == edit->id;
     if (review && !m_review) {
         m_review = new ReviewView(*m_workspace);
         m_stack->addWidget(m_review);

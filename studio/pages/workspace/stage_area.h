@@ -12,8 +12,8 @@ class ReviewView;
 class WorkspaceController;
 
 /// The area of the current stage: the stage's own view, or, while a tracked run exists, the
-/// run's progress in its place; on a page whose AI edit waits for review, the review. Until the stages have their views it holds a placeholder that
-/// names the project; `setStageView` puts a real one in.
+/// run's progress in its place; on a page whose AI edit waits for review, the review. Until the stages have
+/// their views it holds a placeholder that names the project; `setStageView` puts a real one in.
 class StageArea : public QWidget {
     Q_OBJECT
 public:
