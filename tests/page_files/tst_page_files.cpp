@@ -178,10 +178,10 @@ struct Fixture {
 };
 
 /// Runs a write or delete and gives the message it threw, or empty.
-template<typename Call> QString refusalOf(Call&& call)
+template<typename Call> QString refusalOf(Call&& attempt)
 {
     try {
-        call();
+        attempt();
     } catch (const IoException& error) {
         return QString::fromUtf8(error.what());
     }

@@ -10,6 +10,7 @@
 #include "core/secure_random.h"
 #include "core/toasts.h"
 #include "core/tool_environment.h"
+#include "local_service.h"
 #include "services/scaffold/scaffold_exception.h"
 #include "test_support.h"
 
@@ -99,6 +100,17 @@ private Q_SLOTS:
         const QByteArray bin = QDir(Test::supportDir()).filePath(u"bin"_s).toLocal8Bit();
         qputenv("PATH", bin + ':' + qgetenv("PATH"));
         QVERIFY2(qEnvironmentVariableIsSet("VELMORA_NODE_TOOLS"), "The node tools fixture did not run.");
+        // The one-click build plans and writes its pages with the AI: the local service's demo
+        // answers, with a plan of one page on the test's tables.
+        m_service.emplace();
+        QVERIFY2(m_service->isRunning(), qPrintable(m_service->errorString()));
+        m_token = m_service->issueToken(u"octo"_s);
+        m_service->writeScript(u"app-plan.json"_s,
+            Json { { "data",
+                { { "appName", "Bob's Shop" },
+                    { "pages",
+                        { Json { { "id", "orders" }, { "title", "Orders" }, { "route", "/orders" },
+                            { "pattern", "list" }, { "tables", { "orders" } } } } } } } });
     }
 
     void init()
@@ -139,6 +151,10 @@ private Q_SLOTS:
         project.db = settingsFor(server, type, database);
         // A password the environment file must quote is the test server's own where it has one.
         WorkspaceController workspace(project);
+        AiClient::Options options;
+        options.baseUrl = m_service->baseAddress();
+        options.token = [token = m_token]() -> QCoro::Task<QString> { co_return token; };
+        workspace.setAiOptions(options);
         Test::await(workspace.reloadSchema());
         const QString serial
             = type == DbType::mysql ? u"INT AUTO_INCREMENT PRIMARY KEY"_s : u"SERIAL PRIMARY KEY"_s;
@@ -153,13 +169,16 @@ private Q_SLOTS:
 
         QStringList busy;
         connect(&workspace, &WorkspaceController::busyChanged, this, [&] { busy << workspace.busy(); });
-        QSignalSpy toasts(&Toasts::instance(), &Toasts::posted);
+        QStringList toasts;
+        QObject listening; // the connection ends with this row
+        connect(&Toasts::instance(), &Toasts::posted, &listening,
+            [&](Toasts::Kind kind, const QString& title, const QString& text) {
+                toasts << Test::describeToast(kind, title, text);
+            });
         Test::await(workspace.buildApp());
-        QVERIFY2(toasts.isEmpty(),
-            toasts.isEmpty()
-                ? ""
-                : qPrintable(toasts.first().at(1).toString() + u" | "_s + toasts.first().at(2).toString()));
+        QCOMPARE(toasts, QStringList { u"success: All 1 pages written"_s });
         QVERIFY(!workspace.run());
+        QCOMPARE(workspace.project().pageById(u"orders"_s)->status, PageStatus::generated);
         QVERIFY(workspace.project().scaffolded);
         QCOMPARE(workspace.project().scaffoldVersion, 19);
         QVERIFY(busy.contains(u"Installing API packages (npm install)"_s));
@@ -341,6 +360,8 @@ private:
     }
 
     std::unique_ptr<AppFiles> m_files;
+    std::optional<Test::LocalService> m_service;
+    QString m_token;
     std::optional<Test::IsolatedStores> m_stores;
     std::optional<QTemporaryDir> m_dir;
     QString m_flutterLog;
