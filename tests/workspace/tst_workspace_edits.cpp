@@ -342,6 +342,41 @@ private Q_SLOTS:
         QCOMPARE(workspace.pendingEdit()->instruction, u"Add Labels"_s);
     }
 
+    void signInChoicesAreKeptOrProposed()
+    {
+        WorkspaceController& workspace = m_fixture->workspace;
+        // No sign-in screens written yet: the choices are kept for when they are.
+        Test::await(workspace.changeSignInLayout(SignInLayout::split));
+        QCOMPARE(workspace.project().signInLayout, std::optional(SignInLayout::split));
+        AuthOptions options;
+        options.forgotPassword = true;
+        Test::await(workspace.changeAuthOptions(options));
+        QCOMPARE(workspace.project().authOptions, options);
+        QCOMPARE(m_fixture->files->calls, (QStringList { u"writeAuthFiles"_s, u"rewriteRouter"_s }));
+        QCOMPARE(m_fixture->toasts,
+            (QStringList {
+                u"success: Sign-in layout saved. It is built when the sign-in screens are written."_s,
+                u"success: Authentication options saved"_s }));
+
+        // Written sign-in screens get the layout as an edit, kept once it is accepted.
+        workspace.project().signIn = PageSpec::signIn(PageStatus::generated);
+        QVERIFY(m_fixture->put(u"app/lib/features/auth/auth_page.dart"_s, u"class AuthPage {}\n"_s));
+        m_service->writeScript(u"page-edit/auth.json"_s,
+            editAnswer(u"Split."_s,
+                Json::array({ file(u"app/lib/features/auth/auth_page.dart"_s,
+                    u"class AuthPage { final split = true; }\n"_s) })));
+        Test::await(workspace.changeSignInLayout(SignInLayout::hero));
+        QCOMPARE(workspace.project().signInLayout, std::optional(SignInLayout::split));
+        QVERIFY(workspace.pendingEdit());
+        QCOMPARE(workspace.pendingEdit()->signInLayout, std::optional(SignInLayout::hero));
+        QCOMPARE(workspace.project().prompts.last().prompt,
+            WorkspaceController::signInLayoutInstruction(SignInLayout::hero));
+        Test::await(workspace.applyPendingEdit());
+        QCOMPARE(workspace.project().signInLayout, std::optional(SignInLayout::hero));
+        QCOMPARE(m_fixture->file(u"app/lib/features/auth/auth_page.dart"_s),
+            u"class AuthPage { final split = true; }\n"_s);
+    }
+
     void instructionsSayWhatChanges()
     {
         PageSpec page;
