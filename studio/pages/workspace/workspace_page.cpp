@@ -3,6 +3,7 @@
 #include "controllers/workspace_controller.h"
 #include "navigation.h"
 #include "pages/workspace/stage_area.h"
+#include "pages/workspace/workspace_sidebar.h"
 #include "widgets/studio/basics.h"
 #include "widgets/studio/indicators.h"
 
@@ -10,15 +11,23 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QToolButton>
 
 namespace Velmora {
 
 namespace {
 
 /// Until the workspace has its own bar: the logo, the project's name and the way home.
-QWidget* makePlainTopBar(const WorkspaceController& workspace)
+QWidget* makePlainTopBar(WorkspaceController& workspace)
 {
     auto* bar = new PanelBar;
+    QToolButton* showPages = makeIconButton(QStringLiteral("sidebar"), QStringLiteral("Show the pages pane"));
+    showPages->setObjectName(QStringLiteral("workspaceShowSidebar"));
+    showPages->setVisible(!workspace.sidebarOpen());
+    QObject::connect(showPages, &QToolButton::clicked, bar, [&workspace] { workspace.toggleSidebar(); });
+    QObject::connect(&workspace.viewState(), &ViewState::changed, showPages,
+        [showPages, &workspace] { showPages->setVisible(!workspace.sidebarOpen()); });
+    bar->row()->addWidget(showPages);
     QPushButton* home
         = makeButton(QStringLiteral("Home"), QStringLiteral("text"), QStringLiteral("arrow-left"));
     home->setObjectName(QStringLiteral("workspaceHome"));
@@ -34,6 +43,7 @@ QWidget* makePlainTopBar(const WorkspaceController& workspace)
 
 WorkspacePage::WorkspacePage(WorkspaceController& workspace, QWidget* parent)
     : QWidget(parent)
+    , m_workspace(workspace)
     , m_column(new QVBoxLayout(this))
     , m_body(new QHBoxLayout)
     , m_main(new QStackedWidget)
@@ -51,6 +61,14 @@ WorkspacePage::WorkspacePage(WorkspaceController& workspace, QWidget* parent)
     m_body->addWidget(m_main, 1);
     m_column->addLayout(m_body, 1);
     setTopBar(makePlainTopBar(workspace));
+    setSidebar(new WorkspaceSidebar(workspace));
+    connect(&workspace.viewState(), &ViewState::changed, this, &WorkspacePage::syncSidebar);
+}
+
+void WorkspacePage::syncSidebar()
+{
+    if (m_sidebar)
+        m_sidebar->setVisible(m_workspace.sidebarOpen());
 }
 
 void WorkspacePage::setTopBar(QWidget* bar)
@@ -61,6 +79,7 @@ void WorkspacePage::setTopBar(QWidget* bar)
 void WorkspacePage::setSidebar(QWidget* sidebar)
 {
     fillSlot(m_body, 0, m_sidebar, sidebar);
+    syncSidebar();
 }
 
 void WorkspacePage::setStatusBar(QWidget* bar)

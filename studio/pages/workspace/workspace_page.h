@@ -28,12 +28,16 @@ public:
     QWidget* statusBar() const { return m_statusBar; }
     /// Each puts a widget in its slot (deleting what was there); nullptr empties the slot.
     void setTopBar(QWidget* bar);
+    /// The sidebar is shown only while the workspace's sidebar is open.
     void setSidebar(QWidget* sidebar);
     void setStatusBar(QWidget* bar);
 
 private:
+    /// The sidebar's slot shows it only while the sidebar is open.
+    void syncSidebar();
     void fillSlot(QBoxLayout* layout, int index, QWidget*& slot, QWidget* widget);
 
+    WorkspaceController& m_workspace;
     QBoxLayout* m_column;
     QBoxLayout* m_body;
     QStackedWidget* m_main;
