@@ -279,6 +279,9 @@ WorkspaceSidebar::WorkspaceSidebar(WorkspaceController& workspace, QWidget* pare
     m_noPages->setWordWrap(true);
     m_noPages->setContentsMargins(14, 4, 14, 8);
     m_pagesSection->body()->addWidget(m_noPages);
+    // Shared files line up with the titles of the page rows above them.
+    m_sharedUiSection->body()->setContentsMargins(6, 0, 4, 0);
+    m_sharedApiSection->body()->setContentsMargins(6, 0, 4, 0);
 
     connect(m_addButton, &QToolButton::clicked, this, [this] {
         if (m_onAddPage)
