@@ -312,7 +312,7 @@ WorkspaceSidebar::WorkspaceSidebar(WorkspaceController& workspace, QWidget* pare
     connect(&workspace, &WorkspaceController::filesRevisionChanged, this, &WorkspaceSidebar::readSharedFiles);
     connect(&workspace, &WorkspaceController::revisionChanged, this, [this] {
         // Building the app writes the shared files; a rebuilt app may have others.
-        if (m_workspace.project().scaffolded != !m_sharedShown.isEmpty())
+        if (m_workspace.project().scaffolded != m_sharedScaffolded)
             readSharedFiles();
     });
 
@@ -451,6 +451,7 @@ void WorkspaceSidebar::refreshRows()
             ++it;
             continue;
         }
+        it.value()->hide();
         it.value()->deleteLater();
         it = m_rows.erase(it);
     }
@@ -459,6 +460,7 @@ void WorkspaceSidebar::refreshRows()
 void WorkspaceSidebar::readSharedFiles()
 {
     const int serial = ++m_sharedRead;
+    m_sharedScaffolded = m_workspace.project().scaffolded;
     if (!m_workspace.project().scaffolded) {
         showSharedFiles({});
         return;

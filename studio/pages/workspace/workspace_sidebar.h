@@ -169,6 +169,7 @@ private:
     bool m_countsStale = true;
     QStringList m_sharedShown;
     int m_sharedRead = 0;
+    bool m_sharedScaffolded = false; // whether the app was built when the shared files were read
 };
 
 } // namespace Velmora
