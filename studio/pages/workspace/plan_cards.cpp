@@ -1,5 +1,6 @@
 #include "pages/workspace/plan_cards.h"
 
+#include "pages/workspace/flow_layout.h"
 #include "themes/studio_icons.h"
 #include "widgets/layouting.h"
 #include "widgets/studio/indicators.h"
@@ -137,7 +138,7 @@ PlanPageCard::PlanPageCard(
     , m_roles(makeLabel({}, QStringLiteral("muted")))
 {
     setObjectName(QStringLiteral("planPageCard"));
-    setPadding(16);
+    setPadding(0);
     m_actions = menuButton(m_menu, QStringLiteral("Page actions"), QStringLiteral("pageActions"));
     m_title->setObjectName(QStringLiteral("pageCardTitle"));
     m_route->setObjectName(QStringLiteral("pageCardRoute"));
@@ -162,6 +163,7 @@ PlanPageCard::PlanPageCard(
         Stretch {},
     }
         .spacing(6)
+        .margins(16)
         .attachTo(this);
     setOnTap([this, onSelect = std::move(onSelect)] { onSelect(m_pageId); });
 }
@@ -226,7 +228,7 @@ PlanAuthCard::PlanAuthCard(std::function<void()> onReset, std::function<void()> 
     , m_change(new Tag(QStringLiteral("Change password")))
 {
     setObjectName(QStringLiteral("planAuthCard"));
-    setPadding(16);
+    setPadding(0);
     menuAction(m_menu, QStringLiteral("Authentication options"), false, kNotYet);
     menuAction(m_menu, QStringLiteral("Sign-in layout"), false, kNotYet);
     m_menu->addSeparator();
@@ -234,16 +236,20 @@ PlanAuthCard::PlanAuthCard(std::function<void()> onReset, std::function<void()> 
     connect(m_reset, &QAction::triggered, this, [onReset = std::move(onReset)] { onReset(); });
     m_signInWith->setObjectName(QStringLiteral("authCardSignInWith"));
     auto* title = makeLabel(QStringLiteral("Authentication"), QStringLiteral("strong"));
+    auto* options = new FlowLayout(6, 6);
+    for (Tag* tag : { m_forgot, m_otp, m_change })
+        options->addWidget(tag);
     Column {
         Row { m_mark, stretched(title),
             menuButton(m_menu, QStringLiteral("Authentication actions"), QStringLiteral("authActions")) }
             .spacing(8),
         makeLabel(QStringLiteral("/login"), QStringLiteral("accent")),
         m_signInWith,
-        Row { m_forgot, m_otp, m_change, Stretch {} }.spacing(6),
+        options,
         Stretch {},
     }
         .spacing(6)
+        .margins(16)
         .attachTo(this);
     setOnTap(std::move(onSelect));
 }

@@ -104,10 +104,10 @@ PlanView::PlanView(WorkspaceController& workspace, QWidget* parent)
     }
                      .spacing(8)
                      .emerge();
-    m_baseCard->setPadding(22);
-    Column { m_baseBusy, m_baseIdle }.attachTo(m_baseCard);
+    m_baseCard->setPadding(0);
+    Column { m_baseBusy, m_baseIdle }.margins(22).attachTo(m_baseCard);
 
-    m_emptyCard->setPadding(22);
+    m_emptyCard->setPadding(0);
     Column {
         makeLabel(QStringLiteral("No pages planned yet"), QStringLiteral("heading")),
         wrapped(QStringLiteral(
@@ -118,6 +118,7 @@ PlanView::PlanView(WorkspaceController& workspace, QWidget* parent)
         Row { m_emptyPlan, Stretch {} },
     }
         .spacing(8)
+        .margins(22)
         .attachTo(m_emptyCard);
 
     m_gridLayout->setContentsMargins(0, 0, 0, 0);
