@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Velmora;
@@ -158,6 +159,20 @@ private Q_SLOTS:
             QCOMPARE(text(&view, "baseAppText"), baseText);
             QCOMPARE(button(&view, "goToDataButton")->isVisible(), tables == 0);
             QCOMPARE(button(&view, "buildAppButton")->isVisible(), tables > 0);
+            if (tables == 0) {
+                workspace.showPlan();
+                QTest::mouseClick(button(&view, "goToDataButton"), Qt::LeftButton);
+                QCOMPARE(workspace.view(), WorkspaceView::schema);
+            }
+        }
+        if (scaffolded) {
+            // The add-page dialog is the screen's: the view only asks for it.
+            QSignalSpy asked(&view, &PlanView::addPageRequested);
+            int opened = 0;
+            view.setOnAddPage([&] { ++opened; });
+            QTest::mouseClick(button(&view, "addPageButton"), Qt::LeftButton);
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(opened, 1);
         }
         QCOMPARE(view.findChild<QWidget*>(u"emptyPlanCard"_s)->isVisible(), emptyCard);
         QCOMPARE(button(&view, "planButton")->isVisible(), !planLabel.isEmpty());
@@ -282,6 +297,13 @@ private Q_SLOTS:
         view.resize(1000, 800);
         view.show();
         PlanPageCard* b = view.cardFor(u"b"_s);
+        // The grid follows the view's width with the same cards.
+        QTRY_COMPARE(view.columns(), 3);
+        view.resize(420, 800);
+        QTRY_COMPARE(view.columns(), 1);
+        QCOMPARE(view.cardFor(u"b"_s), b);
+        view.resize(1000, 800);
+        QTRY_COMPARE(view.columns(), 3);
         auto* mark = b->findChild<PlanStatusMark*>();
         QCOMPARE(mark->toolTip(), u"Planned, no code yet"_s);
 
@@ -352,7 +374,9 @@ private Q_SLOTS:
 
         // Resetting the sign-in screens asks with its own words.
         answer = false;
-        menuItem(view.authCard()->actionsMenu(), u"Reset to the default"_s)->trigger();
+        QAction* reset = menuItem(view.authCard()->actionsMenu(), u"Reset to the default"_s);
+        QTRY_VERIFY(reset->isEnabled()); // once the delete's busy label is gone
+        reset->trigger();
         QTRY_COMPARE(asked.size(), 4);
         QCOMPARE(asked[3].title, u"Reset authentication?"_s);
         QCOMPARE(asked[3].confirmLabel, u"Reset"_s);

@@ -149,7 +149,10 @@ PlanPageCard::PlanPageCard(
     m_roles->setObjectName(QStringLiteral("pageCardRoles"));
     m_hidden->setObjectName(QStringLiteral("pageCardHidden"));
     m_pattern->setObjectName(QStringLiteral("pageCardPattern"));
+    // Narrow grids cut long lines rather than widen the card.
     m_title->setMinimumWidth(40);
+    for (QLabel* label : { m_route, m_counts, m_transition, m_roles })
+        label->setMinimumWidth(1);
     m_purpose->setMaximumHeight(m_purpose->fontMetrics().lineSpacing() * 2 + 2);
     m_purpose->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Column {

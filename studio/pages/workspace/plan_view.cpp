@@ -3,6 +3,7 @@
 #include "controllers/workspace_controller.h"
 #include "core/detach.h"
 #include "pages/workspace/build_progress.h"
+#include "pages/workspace/flow_layout.h"
 #include "pages/workspace/plan_cards.h"
 #include "widgets/app_dialog.h"
 #include "widgets/layouting.h"
@@ -126,14 +127,20 @@ PlanView::PlanView(WorkspaceController& workspace, QWidget* parent)
     m_gridLayout->setVerticalSpacing(kCardGap);
     m_grid->installEventFilter(this);
 
+    // The buttons wrap rather than hold the page wider than the window.
+    auto* buttons = new QWidget;
+    auto* buttonFlow = new FlowLayout(8, 8, buttons);
+    for (QPushButton* button :
+        { m_appSettings, m_appTheme, m_appLayout, m_addPage, m_planButton, m_writeAll })
+        buttonFlow->addWidget(button);
+
     auto* content = new QWidget;
     Column {
         makeLabel(QStringLiteral("App Plan & Design"), QStringLiteral("title")),
         Space { 4 },
         m_subtitle,
         Space { 16 },
-        Row { m_appSettings, m_appTheme, m_appLayout, m_addPage, Stretch {}, m_planButton, m_writeAll }
-            .spacing(8),
+        buttons,
         Space { 18 },
         m_baseCard,
         m_emptyCard,
