@@ -200,12 +200,18 @@ void PlanPageCard::setPage(const PageSpec& page, bool first, bool last, bool bus
     m_roles->setVisible(!page.roles.isEmpty());
     m_roles->setText(page.roles.join(QStringLiteral(", ")));
 
+    // The menu is only remade when its items change, so an open menu survives other updates.
+    const bool written = page.status == PageStatus::generated;
+    const std::array<bool, 5> menuKey { written, list, first, last, busy };
+    if (m_menuKey == menuKey && m_menuPage == page.id)
+        return;
+    m_menuKey = menuKey;
+    m_menuPage = page.id;
     m_menu->clear();
     const QString id = page.id;
     const auto wire = [this, id](QAction* action, PageCardAction what) {
         connect(action, &QAction::triggered, this, [this, id, what] { m_onAction(what, id); });
     };
-    const bool written = page.status == PageStatus::generated;
     wire(menuAction(
              m_menu, written ? QStringLiteral("Rewrite with AI") : QStringLiteral("Write with AI"), !busy),
         PageCardAction::write);

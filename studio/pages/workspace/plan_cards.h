@@ -5,7 +5,9 @@
 
 #include <QString>
 
+#include <array>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -66,6 +68,8 @@ private:
     Tag* m_pattern;
     QToolButton* m_actions;
     QMenu* m_menu;
+    std::optional<std::array<bool, 5>> m_menuKey; // what the menu was made for
+    QString m_menuPage;
     QLabel* m_route;
     QLabel* m_purpose;
     QLabel* m_counts;
