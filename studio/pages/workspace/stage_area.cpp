@@ -2,6 +2,7 @@
 
 #include "controllers/workspace_controller.h"
 #include "pages/workspace/build_progress.h"
+#include "pages/workspace/plan_view.h"
 #include "pages/workspace/review_view.h"
 #include "widgets/layouting.h"
 #include "widgets/studio/basics.h"
@@ -68,6 +69,11 @@ bool StageArea::showsProgress() const
     return m_stack->currentWidget() == m_progress;
 }
 
+bool StageArea::showsPlan() const
+{
+    return m_plan && m_stack->currentWidget() == m_plan;
+}
+
 bool StageArea::showsReview() const
 {
     return m_review && m_stack->currentWidget() == m_review;
@@ -77,14 +83,25 @@ void StageArea::sync()
 {
     if (!m_workspace)
         return;
+    // The plan view shows a tracked run itself, so the run's progress does not cover it.
+    const WorkspaceView view = m_workspace->view();
+    const bool plan
+        = view == WorkspaceView::plan || (view == WorkspaceView::page && !m_workspace->selectedPageId());
+    if (plan) {
+        if (!m_plan) {
+            m_plan = new PlanView(*m_workspace);
+            m_stack->addWidget(m_plan);
+        }
+        m_stack->setCurrentWidget(m_plan);
+        return;
+    }
     if (m_workspace->run()) {
         m_stack->setCurrentWidget(m_progress);
         return;
     }
     // The selected page's edit waiting for review takes the page view's place.
     const std::optional<PendingEdit>& edit = m_workspace->pendingEdit();
-    const bool review
-        = m_workspace->view() == WorkspaceView::page && edit && m_workspace->selectedPageId() == edit->id;
+    const bool review = view == WorkspaceView::page && edit && m_workspace->selectedPageId() == edit->id;
     if (review && !m_review) {
         m_review = new ReviewView(*m_workspace);
         m_stack->addWidget(m_review);

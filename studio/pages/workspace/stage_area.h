@@ -8,11 +8,13 @@ class QStackedLayout;
 namespace Velmora {
 
 class BuildProgress;
+class PlanView;
 class ReviewView;
 class WorkspaceController;
 
 /// The area of the current stage: the stage's own view, or, while a tracked run exists, the
-/// run's progress in its place; on a page whose AI edit waits for review, the review. Until the stages have
+/// run's progress in its place (the plan view shows the run itself); on a page whose AI edit
+/// waits for review, the review. Until the stages have
 /// their views it holds a placeholder that names the project; `setStageView` puts a real one in.
 class StageArea : public QWidget {
     Q_OBJECT
@@ -28,6 +30,9 @@ public:
     /// Whether the review of the selected page's edit is what shows now.
     bool showsReview() const;
     ReviewView* review() const { return m_review; }
+    /// Whether the plan view is what shows now (it shows a tracked run itself).
+    bool showsPlan() const;
+    PlanView* plan() const { return m_plan; }
 
 private:
     void sync();
@@ -37,6 +42,7 @@ private:
     QWidget* m_stageView;
     BuildProgress* m_progress;
     ReviewView* m_review = nullptr; // made when first shown
+    PlanView* m_plan = nullptr; // made when first shown
 };
 
 } // namespace Velmora

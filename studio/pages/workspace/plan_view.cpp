@@ -1,0 +1,429 @@
+#include "pages/workspace/plan_view.h"
+
+#include "controllers/workspace_controller.h"
+#include "core/detach.h"
+#include "pages/workspace/build_progress.h"
+#include "pages/workspace/flow_layout.h"
+#include "pages/workspace/plan_cards.h"
+#include "widgets/app_dialog.h"
+#include "widgets/layouting.h"
+#include "widgets/studio/basics.h"
+#include "widgets/studio/indicators.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+
+#include <algorithm>
+
+namespace Velmora {
+
+using namespace Layouting;
+
+namespace {
+
+const QString kComesWithDialog = QStringLiteral("Comes with the design dialogs");
+
+QLabel* wrapped(const QString& text, const QString& role = {})
+{
+    QLabel* label = makeLabel(text, role);
+    label->setWordWrap(true);
+    return label;
+}
+
+QString plural(qsizetype count, const QString& noun)
+{
+    return QString::number(count) + QLatin1Char(' ') + noun + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+} // namespace
+
+int PlanView::columnsFor(int width)
+{
+    return std::clamp((width + kCardGap) / kCardStep, 1, 4);
+}
+
+PlanView::PlanView(WorkspaceController& workspace, QWidget* parent)
+    : QWidget(parent)
+    , m_workspace(&workspace)
+    , m_stack(new QStackedLayout(this))
+    , m_page(new QWidget)
+    , m_progress(new BuildProgress(workspace))
+    , m_subtitle(makeLabel({}, QStringLiteral("muted")))
+    , m_appSettings(makeButton(QStringLiteral("App settings"), {}, QStringLiteral("settings")))
+    , m_appTheme(makeButton(QStringLiteral("App theme"), {}, QStringLiteral("sun")))
+    , m_appLayout(makeButton(QStringLiteral("App layout"), {}, QStringLiteral("monitor")))
+    , m_addPage(makeButton(QStringLiteral("Add page"), {}, QStringLiteral("plus")))
+    , m_planButton(makeButton(QStringLiteral("Plan the pages"), {}, QStringLiteral("sparkle")))
+    , m_writeAll(makeButton({}, QStringLiteral("filled"), QStringLiteral("bolt")))
+    , m_baseCard(new StudioCard)
+    , m_baseBusyLabel(makeLabel({}, QStringLiteral("muted")))
+    , m_baseText(wrapped({}, QStringLiteral("soft")))
+    , m_goToData(
+          makeButton(QStringLiteral("Go to Data"), QStringLiteral("filled"), QStringLiteral("database")))
+    , m_buildApp(
+          makeButton(QStringLiteral("Build the app"), QStringLiteral("filled"), QStringLiteral("bolt")))
+    , m_emptyCard(new StudioCard)
+    , m_emptyPlan(
+          makeButton(QStringLiteral("Plan the pages"), QStringLiteral("filled"), QStringLiteral("sparkle")))
+    , m_grid(new QWidget)
+    , m_gridLayout(new QGridLayout(m_grid))
+{
+    setObjectName(QStringLiteral("planView"));
+    m_subtitle->setObjectName(QStringLiteral("planSubtitle"));
+    m_planButton->setObjectName(QStringLiteral("planButton"));
+    m_writeAll->setObjectName(QStringLiteral("writeAllButton"));
+    m_addPage->setObjectName(QStringLiteral("addPageButton"));
+    m_appSettings->setObjectName(QStringLiteral("appSettingsButton"));
+    m_appTheme->setObjectName(QStringLiteral("appThemeButton"));
+    m_appLayout->setObjectName(QStringLiteral("appLayoutButton"));
+    m_baseCard->setObjectName(QStringLiteral("baseAppCard"));
+    m_baseText->setObjectName(QStringLiteral("baseAppText"));
+    m_baseBusyLabel->setObjectName(QStringLiteral("baseAppRunning"));
+    m_goToData->setObjectName(QStringLiteral("goToDataButton"));
+    m_buildApp->setObjectName(QStringLiteral("buildAppButton"));
+    m_emptyCard->setObjectName(QStringLiteral("emptyPlanCard"));
+    m_emptyPlan->setObjectName(QStringLiteral("emptyPlanButton"));
+    m_grid->setObjectName(QStringLiteral("planGrid"));
+
+    for (QPushButton* button : { m_appSettings, m_appTheme, m_appLayout })
+        button->setToolTip(kComesWithDialog);
+
+    // The base-app card: building, or what building makes and the button that starts it.
+    m_baseBusy = Row { new Spinner(18),
+        makeLabel(QStringLiteral("Building the app"), QStringLiteral("strong")), m_baseBusyLabel,
+        Stretch {} }.spacing(10)
+                     .emerge();
+    auto* baseTitle = makeLabel(QStringLiteral("The base app is not created yet"), QStringLiteral("heading"));
+    m_baseIdle = Column {
+        baseTitle,
+        m_baseText,
+        Space { 6 },
+        Row { m_goToData, m_buildApp, Stretch {} },
+    }
+                     .spacing(8)
+                     .emerge();
+    m_baseCard->setPadding(0);
+    Column { m_baseBusy, m_baseIdle }.margins(22).attachTo(m_baseCard);
+
+    m_emptyCard->setPadding(0);
+    Column {
+        makeLabel(QStringLiteral("No pages planned yet"), QStringLiteral("heading")),
+        wrapped(QStringLiteral(
+                    "The AI proposes pages with routes, tables and endpoints. You can rename, reorder or "
+                    "remove them before any code is written."),
+            QStringLiteral("soft")),
+        Space { 6 },
+        Row { m_emptyPlan, Stretch {} },
+    }
+        .spacing(8)
+        .margins(22)
+        .attachTo(m_emptyCard);
+
+    m_gridLayout->setContentsMargins(0, 0, 0, 0);
+    m_gridLayout->setHorizontalSpacing(kCardGap);
+    m_gridLayout->setVerticalSpacing(kCardGap);
+    m_grid->installEventFilter(this);
+
+    // The buttons wrap rather than hold the page wider than the window.
+    auto* buttons = new QWidget;
+    auto* buttonFlow = new FlowLayout(8, 8, buttons);
+    for (QPushButton* button :
+        { m_appSettings, m_appTheme, m_appLayout, m_addPage, m_planButton, m_writeAll })
+        buttonFlow->addWidget(button);
+
+    auto* content = new QWidget;
+    Column {
+        makeLabel(QStringLiteral("App Plan & Design"), QStringLiteral("title")),
+        Space { 4 },
+        m_subtitle,
+        Space { 16 },
+        buttons,
+        Space { 18 },
+        m_baseCard,
+        m_emptyCard,
+        m_grid,
+        Stretch {},
+    }
+        .margins(28, 24, 28, 28)
+        .attachTo(content);
+    Column { makeVerticalScroll(content) }.attachTo(m_page);
+
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_page);
+    m_stack->addWidget(m_progress);
+
+    connect(m_planButton, &QPushButton::clicked, this, [this] { detach(plan()); });
+    connect(m_emptyPlan, &QPushButton::clicked, this, [this] { detach(plan()); });
+    connect(m_writeAll, &QPushButton::clicked, this, [this] {
+        if (m_workspace)
+            detach(m_workspace->generateAll());
+    });
+    connect(m_buildApp, &QPushButton::clicked, this, [this] {
+        if (m_workspace)
+            detach(m_workspace->buildApp());
+    });
+    connect(m_goToData, &QPushButton::clicked, this, [this] {
+        if (m_workspace)
+            m_workspace->showSchema();
+    });
+    connect(m_addPage, &QPushButton::clicked, this, [this] {
+        Q_EMIT addPageRequested();
+        if (m_onAddPage)
+            m_onAddPage();
+    });
+    connect(m_appSettings, &QPushButton::clicked, this, [this] {
+        if (m_onAppSettings)
+            m_onAppSettings();
+    });
+    connect(m_appTheme, &QPushButton::clicked, this, [this] {
+        if (m_onAppTheme)
+            m_onAppTheme();
+    });
+    connect(m_appLayout, &QPushButton::clicked, this, [this] {
+        if (m_onAppLayout)
+            m_onAppLayout();
+    });
+
+    connect(&workspace, &WorkspaceController::revisionChanged, this, [this] { m_refresh.schedule(); });
+    connect(&workspace, &WorkspaceController::busyChanged, this, [this] { m_refresh.schedule(); });
+    connect(&workspace, &WorkspaceController::runChanged, this, [this] { m_refresh.schedule(); });
+    refresh();
+}
+
+void PlanView::setOnAppSettings(std::function<void()> open)
+{
+    m_onAppSettings = std::move(open);
+    m_appSettings->setToolTip(m_onAppSettings ? QString() : kComesWithDialog);
+    refresh();
+}
+
+void PlanView::setOnAppTheme(std::function<void()> open)
+{
+    m_onAppTheme = std::move(open);
+    m_appTheme->setToolTip(m_onAppTheme ? QString() : kComesWithDialog);
+    refresh();
+}
+
+void PlanView::setOnAppLayout(std::function<void()> open)
+{
+    m_onAppLayout = std::move(open);
+    m_appLayout->setToolTip(m_onAppLayout ? QString() : kComesWithDialog);
+    refresh();
+}
+
+QList<PlanPageCard*> PlanView::cards() const
+{
+    QList<PlanPageCard*> ordered;
+    for (const QString& id : m_order)
+        ordered.append(m_cards.value(id));
+    return ordered;
+}
+
+bool PlanView::showsProgress() const
+{
+    return m_stack->currentWidget() == m_progress;
+}
+
+void PlanView::refresh()
+{
+    if (!m_workspace)
+        return;
+    const WorkspaceController& workspace = *m_workspace;
+    const VelmoraProject& project = workspace.project();
+    m_stack->setCurrentWidget(workspace.run() ? static_cast<QWidget*>(m_progress) : m_page);
+
+    const bool busy = workspace.isBusy();
+    const bool hasPages = !project.pages.isEmpty();
+    const bool scaffolded = project.scaffolded;
+    m_subtitle->setText(hasPages
+            ? QString::number(project.pages.size()) + QStringLiteral(" pages from ")
+                + QString::number(project.tables.size())
+                + QStringLiteral(" tables. Order sets the menu order.")
+            : QStringLiteral("The AI plans the pages from your tables and description."));
+
+    m_appSettings->setEnabled(!busy && bool(m_onAppSettings));
+    m_appTheme->setEnabled(!busy && bool(m_onAppTheme));
+    m_appLayout->setEnabled(!busy && bool(m_onAppLayout));
+    m_addPage->setVisible(scaffolded);
+    m_addPage->setEnabled(!busy);
+    m_planButton->setVisible(scaffolded);
+    m_planButton->setEnabled(!busy);
+    m_planButton->setText(hasPages ? QStringLiteral("Re-plan with AI") : QStringLiteral("Plan the pages"));
+    qsizetype unwritten = 0;
+    for (const PageSpec* page : project.codePages())
+        unwritten += page->status != PageStatus::generated;
+    m_writeAll->setVisible(scaffolded && unwritten > 0);
+    m_writeAll->setEnabled(!busy);
+    m_writeAll->setText(QStringLiteral("Write ") + plural(unwritten, QStringLiteral("page")));
+
+    m_baseCard->setVisible(!scaffolded);
+    m_baseBusy->setVisible(busy);
+    m_baseIdle->setVisible(!busy);
+    m_baseBusyLabel->setText(workspace.busy());
+    const bool tables = !project.tables.isEmpty();
+    m_baseText->setText(tables
+            ? QStringLiteral("The base app (npm install, flutter create, the app shell, pub get) "
+                             "and the page plan, then every page written at once.")
+            : QStringLiteral("Apply a schema first. The base app is created as soon as there "
+                             "are tables."));
+    m_goToData->setVisible(!tables);
+    m_buildApp->setVisible(tables);
+
+    m_emptyCard->setVisible(scaffolded && !hasPages);
+    m_emptyPlan->setEnabled(!busy);
+    m_grid->setVisible(scaffolded && hasPages);
+    syncCards(busy);
+}
+
+void PlanView::syncCards(bool busy)
+{
+    const VelmoraProject& project = m_workspace->project();
+    const bool showGrid = project.scaffolded && !project.pages.isEmpty();
+    QStringList order;
+    if (showGrid) {
+        for (const PageSpec& page : project.pages)
+            order.append(page.id);
+    }
+    // Cards of pages that left the plan go; the others stay and are updated in place.
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        if (!order.contains(it.key())) {
+            delete it.value();
+            it = m_cards.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const auto select = [this](const QString& id) {
+        if (m_workspace)
+            m_workspace->selectPage(id);
+    };
+    const auto act = [this](PageCardAction action, const QString& id) {
+        if (!m_workspace)
+            return;
+        switch (action) {
+        case PageCardAction::write:
+            detach(m_workspace->generatePage(id));
+            break;
+        case PageCardAction::moveEarlier:
+            detach(m_workspace->movePage(id, -1));
+            break;
+        case PageCardAction::moveLater:
+            detach(m_workspace->movePage(id, 1));
+            break;
+        case PageCardAction::remove:
+            detach(deletePage(id));
+            break;
+        }
+    };
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        PlanPageCard*& card = m_cards[order[i]];
+        if (!card)
+            card = new PlanPageCard(act, select, m_grid);
+        card->setPage(project.pages[i], i == 0, i == order.size() - 1, busy);
+    }
+
+    const bool auth = showGrid && project.signIn.has_value();
+    if (auth && !m_authCard) {
+        m_authCard = new PlanAuthCard([this] { detach(resetSignIn()); },
+            [this] {
+                if (m_workspace && m_workspace->project().signIn)
+                    m_workspace->selectPage(m_workspace->project().signIn->id);
+            },
+            m_grid);
+    } else if (!auth && m_authCard) {
+        delete m_authCard;
+        m_authCard = nullptr;
+    }
+    if (m_authCard)
+        m_authCard->setProject(project, busy);
+
+    const bool moved = order != m_order;
+    m_order = order;
+    if (moved || m_gridLayout->count() != m_order.size() + (m_authCard ? 1 : 0))
+        layoutGrid();
+}
+
+void PlanView::layoutGrid()
+{
+    const int columns = columnsFor(m_grid->width());
+    m_columns = columns;
+    while (m_gridLayout->count() > 0)
+        m_gridLayout->takeAt(0);
+    QList<QWidget*> items;
+    for (const QString& id : m_order)
+        items.append(m_cards.value(id));
+    if (m_authCard)
+        items.append(m_authCard);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        m_gridLayout->addWidget(items[i], int(i / columns), int(i % columns));
+    for (int column = 0; column < 4; ++column)
+        m_gridLayout->setColumnStretch(column, column < columns ? 1 : 0);
+}
+
+bool PlanView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_grid && event->type() == QEvent::Resize && columnsFor(m_grid->width()) != m_columns)
+        layoutGrid();
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<bool> PlanView::confirm(QString title, QString message, QString confirmLabel, bool destructive)
+{
+    if (m_confirm)
+        co_return co_await m_confirm(title, message, confirmLabel, destructive);
+    co_return co_await confirmDialog(this, confirmLabel, message, title, ConfirmOptions { destructive });
+}
+
+QCoro::Task<> PlanView::plan()
+{
+    QPointer<PlanView> self(this);
+    if (!m_workspace || m_workspace->isBusy())
+        co_return;
+    if (!m_workspace->project().pages.isEmpty()) {
+        const bool sure = co_await confirm(QStringLiteral("Plan the pages again?"),
+            QStringLiteral(
+                "The AI proposes a new list of pages. Pages that already have code keep it; planned pages "
+                "without code may be replaced."),
+            QStringLiteral("Re-plan"), false);
+        if (!sure || !self || !m_workspace)
+            co_return;
+    }
+    co_await m_workspace->planPages();
+}
+
+QCoro::Task<> PlanView::deletePage(QString pageId)
+{
+    QPointer<PlanView> self(this);
+    if (!m_workspace)
+        co_return;
+    const PageSpec* page = m_workspace->project().pageById(pageId);
+    if (!page || page->isSignIn())
+        co_return;
+    const bool sure = co_await confirm(QStringLiteral("Delete ") + page->title + QLatin1Char('?'),
+        QStringLiteral("Its API route file and Flutter feature folder are deleted."),
+        QStringLiteral("Delete"), true);
+    if (!sure || !self || !m_workspace)
+        co_return;
+    co_await m_workspace->deletePage(pageId);
+}
+
+QCoro::Task<> PlanView::resetSignIn()
+{
+    QPointer<PlanView> self(this);
+    if (!m_workspace)
+        co_return;
+    const bool sure = co_await confirm(QStringLiteral("Reset authentication?"),
+        QStringLiteral(
+            "The authentication screens and their API (app/lib/features/auth/ and api/src/routes/auth.js) "
+            "are replaced by the default ones: sign-in and registration, following the authentication "
+            "options."),
+        QStringLiteral("Reset"), true);
+    if (!sure || !self || !m_workspace)
+        co_return;
+    co_await m_workspace->resetSignIn();
+}
+
+} // namespace Velmora
