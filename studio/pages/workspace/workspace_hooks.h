@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace Velmora {
+
+/// What the workspace's screens open: the page dialogs, the design and sign-in dialogs, and the
+/// views of the stages that are made elsewhere. The workspace page owns one set and hands it to
+/// the sidebar, the plan view, the cards and the assistant. A hook that is empty has nothing to
+/// open yet: its button or menu item is disabled and says so in its tooltip.
+struct WorkspaceHooks {
+    // Page dialogs.
+    std::function<void()> addPage;
+    /// The page details dialog; the sign-in page gets its own.
+    std::function<void(const QString& pageId)> pageDetails;
+    std::function<void(const QString& pageId)> listFeatures;
+    std::function<void(const QString& pageId)> pageTransition;
+    std::function<void(const QString& path)> openSharedFile;
+
+    // Sign-in dialogs.
+    std::function<void()> authOptions;
+    std::function<void()> signInLayout;
+
+    // Design dialogs.
+    std::function<void()> appSettings;
+    std::function<void()> appTheme;
+    std::function<void()> appLayout;
+
+    // Cards shown in the assistant's header; each returns a new widget, or null when there is none.
+    std::function<QWidget*(const QString& pageId)> transitionCard;
+    std::function<QWidget*()> authOptionsCard;
+
+    // Views of the stages; each returns a new widget. The page code view gets the page's id.
+    std::function<QWidget*()> schemaView;
+    std::function<QWidget*()> checkView;
+    std::function<QWidget*()> shipView;
+    std::function<QWidget*(const QString& pageId)> pageCodeView;
+};
+
+/// The tooltip of a control whose dialog or view is not there yet.
+inline QString notYetTooltip(const QString& what)
+{
+    return what + QStringLiteral(" comes in a later version of the studio.");
+}
+
+} // namespace Velmora
