@@ -67,6 +67,8 @@ QList<ScreenEntry> screenEntries(const Navigator& navigator)
 void bindWindowFrame(WindowFrame& frame, Navigator& navigator, ThemeController* theme)
 {
     StudioMenuBar* menus = frame.menuBar();
+    // The workspace screen lends the menus its items while it lives.
+    Registry::put<StudioMenuBar>(menus);
     StudioMenuHooks hooks;
     hooks.goHome = [&navigator] { Navigation::goHome(navigator); };
     hooks.workspaceShown = [&navigator] {

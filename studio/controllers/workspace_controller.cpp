@@ -47,7 +47,12 @@ WorkspaceController::WorkspaceController(
     , m_appFiles(AppFiles::scaffold())
     , m_designOnOpen(designOnOpen)
     , m_seedOnApply(seedOnApply)
-{ }
+{
+    // The counts follow the check result and the plan (which owns which file).
+    const auto forget = [this] { m_problemsByPage.reset(); };
+    connect(&m_check, &CheckState::changed, this, forget);
+    connect(this, &WorkspaceController::revisionChanged, this, forget);
+}
 
 WorkspaceController::~WorkspaceController() = default;
 

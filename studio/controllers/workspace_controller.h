@@ -271,6 +271,13 @@ public:
     QStringList pageFiles(const PageSpec& page) const;
     /// The first code page that owns the path, or none.
     const PageSpec* ownerOf(const QString& path) const;
+    /// The last check's problems in the files of each page, by page id.
+    struct PageProblems {
+        int errors = 0;
+        int problems = 0;
+    };
+    /// Counted once per check result and plan, however many screens ask.
+    const QHash<QString, PageProblems>& problemsByPage() const;
     /// Whether some page owns the path (its route file or a ".dart" file in its folder).
     bool isFixable(const QString& path) const { return ownerOf(path) != nullptr; }
 
@@ -395,6 +402,7 @@ private:
     std::shared_ptr<BuildRun> m_run;
     int m_filesRevision = 0;
     int m_revision = 0;
+    mutable std::optional<QHash<QString, PageProblems>> m_problemsByPage;
 
     SerialQueue m_persistChain; // persists run one after another
     int m_flows = 0;

@@ -200,4 +200,27 @@ const PageSpec* WorkspaceController::ownerOf(const QString& path) const
     return nullptr;
 }
 
+const QHash<QString, WorkspaceController::PageProblems>& WorkspaceController::problemsByPage() const
+{
+    if (m_problemsByPage)
+        return *m_problemsByPage;
+    QHash<QString, PageProblems> counts;
+    if (const std::optional<BuildErrors>& errors = buildErrors()) {
+        // Problems come in runs per file: look each file's owner up once.
+        QHash<QString, const PageSpec*> owners;
+        for (const Problem& problem : errors->problems) {
+            auto owner = owners.find(problem.file);
+            if (owner == owners.end())
+                owner = owners.insert(problem.file, ownerOf(problem.file));
+            if (!*owner)
+                continue;
+            PageProblems& page = counts[(*owner)->id];
+            ++page.problems;
+            if (problem.isError)
+                ++page.errors;
+        }
+    }
+    return m_problemsByPage.emplace(std::move(counts));
+}
+
 } // namespace Velmora

@@ -2,6 +2,7 @@
 
 #include "controllers/projects_controller.h"
 #include "controllers/session_controller.h"
+#include "controllers/terminal_controller.h"
 #include "controllers/theme_controller.h"
 #include "controllers/workspace_controller.h"
 #include "core/registry.h"
@@ -11,6 +12,7 @@
 #include "pages/workspace/workspace_page.h"
 #include "route_names.h"
 #include "widgets/screen_table.h"
+#include "widgets/studio_menu_bar.h"
 
 #include <stdexcept>
 
@@ -37,7 +39,12 @@ void registerStudioScreens(ScreenTable& table)
             required<ProjectsController>("The projects controller"), Registry::find<ThemeController>());
     });
     table.add(Routes::workspace, [](const ScreenEntry&) {
-        return new WorkspacePage(required<WorkspaceController>("The workspace controller"));
+        WorkspacePageParts parts;
+        parts.terminals = Registry::find<TerminalController>();
+        parts.theme = Registry::find<ThemeController>();
+        parts.session = Registry::find<SessionController>();
+        parts.menus = Registry::find<StudioMenuBar>();
+        return new WorkspacePage(required<WorkspaceController>("The workspace controller"), parts);
     });
 }
 

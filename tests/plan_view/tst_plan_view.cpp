@@ -169,7 +169,9 @@ private Q_SLOTS:
             // The add-page dialog is the screen's: the view only asks for it.
             QSignalSpy asked(&view, &PlanView::addPageRequested);
             int opened = 0;
-            view.setOnAddPage([&] { ++opened; });
+            auto hooks = std::make_shared<WorkspaceHooks>();
+            hooks->addPage = [&] { ++opened; };
+            view.setHooks(hooks);
             QTest::mouseClick(button(&view, "addPageButton"), Qt::LeftButton);
             QCOMPARE(asked.size(), 1);
             QCOMPARE(opened, 1);
@@ -184,7 +186,8 @@ private Q_SLOTS:
         QCOMPARE(view.cards().size(), scaffolded ? statuses.size() : 0);
         // The design dialogs are someone else's: until they are set their buttons stay disabled.
         QVERIFY(!button(&view, "appThemeButton")->isEnabled());
-        QCOMPARE(button(&view, "appThemeButton")->toolTip(), u"Comes with the design dialogs"_s);
+        QCOMPARE(button(&view, "appThemeButton")->toolTip(),
+            u"The app theme dialog comes in a later version of the studio."_s);
     }
 
     void busyAndRunning()
@@ -304,7 +307,7 @@ private Q_SLOTS:
         QCOMPARE(view.cardFor(u"b"_s), b);
         view.resize(1000, 800);
         QTRY_COMPARE(view.columns(), 3);
-        auto* mark = b->findChild<PlanStatusMark*>();
+        PageStatusDot* mark = b->dot();
         QCOMPARE(mark->toolTip(), u"Planned, no code yet"_s);
 
         workspace.project().pages[1].status = PageStatus::generated;

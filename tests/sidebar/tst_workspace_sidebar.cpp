@@ -265,15 +265,17 @@ private Q_SLOTS:
         WorkspaceSidebar* sidebar = sidebarOf(screen);
         QVERIFY(sidebar->isVisible());
         QCOMPARE(sidebar->width(), WorkspaceSidebar::kWidth);
+        // The pane slides shut, then goes; it slides open again to its full width.
         sidebar->hideButton()->click();
         QVERIFY(!workspace.sidebarOpen());
-        QVERIFY(!sidebar->isVisible());
+        QTRY_VERIFY(!sidebar->isVisible());
         auto* show = screen.findChild<QToolButton*>(u"workspaceShowSidebar"_s);
         QVERIFY(show && show->isVisible());
         show->click();
         QVERIFY(workspace.sidebarOpen());
         QVERIFY(sidebar->isVisible());
         QVERIFY(!show->isVisible());
+        QTRY_COMPARE(sidebar->width(), WorkspaceSidebar::kWidth);
     }
 
     void pageMenus_data()
@@ -388,7 +390,9 @@ private Q_SLOTS:
         QCOMPARE(sidebar->sharedApiSection()->countText(), u"2"_s);
 
         QStringList opened;
-        sidebar->setOnOpenSharedFile([&](const QString& path) { opened.append(path); });
+        auto hooks = std::make_shared<WorkspaceHooks>();
+        hooks->openSharedFile = [&](const QString& path) { opened.append(path); };
+        sidebar->setHooks(hooks);
         sidebar->sharedApiSection()->setOpen(true);
         QList<QToolButton*> rows;
         for (QToolButton* row : sidebar->sharedApiSection()->findChildren<QToolButton*>(u"sharedFileRow"_s))

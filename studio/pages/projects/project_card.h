@@ -13,7 +13,7 @@ class QToolButton;
 namespace Velmora {
 
 class Spinner;
-class StageBar;
+class StageSegments;
 
 /// One recent project: its name, database and page count, the actions menu, the stage bar and
 /// stage text, when it was edited, and "Continue". A click on the card or on "Continue" asks to
@@ -29,7 +29,7 @@ public:
 
     QPushButton* continueButton() const { return m_continue; }
     QToolButton* actionsButton() const { return m_actions; }
-    StageBar* stageBar() const { return m_stageBar; }
+    StageSegments* stageBar() const { return m_stageBar; }
     QLabel* stageLabel() const { return m_stage; }
 
 Q_SIGNALS:
@@ -40,7 +40,7 @@ Q_SIGNALS:
 private:
     VelmoraProject m_project;
     QToolButton* m_actions;
-    StageBar* m_stageBar;
+    StageSegments* m_stageBar;
     QLabel* m_stage;
     QPushButton* m_continue;
     Spinner* m_spinner;

@@ -202,9 +202,9 @@ void ComposerOption::paintEvent(QPaintEvent*)
         StudioIcons::pixmap(QStringLiteral("chevron-down"), palette.muted, kOptionMark, ratio));
 }
 
-// --- StageBar ---
+// --- StageSegments ---
 
-StageBar::StageBar(int index, QWidget* parent)
+StageSegments::StageSegments(int index, QWidget* parent)
     : QWidget(parent)
     , m_index(index)
 {
@@ -212,13 +212,13 @@ StageBar::StageBar(int index, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void StageBar::setIndex(int index)
+void StageSegments::setIndex(int index)
 {
     m_index = index;
     update();
 }
 
-void StageBar::paintEvent(QPaintEvent*)
+void StageSegments::paintEvent(QPaintEvent*)
 {
     const StudioPalette& palette = StudioPalette::current();
     QPainter painter(this);

@@ -78,12 +78,12 @@ private:
 
 /// The five-segment bar of a project card: segments before the stage in the success colour, the
 /// stage's own in the accent colour, the rest neutral.
-class StageBar : public QWidget {
+class StageSegments : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kSegments = 5;
 
-    explicit StageBar(int index = 0, QWidget* parent = nullptr);
+    explicit StageSegments(int index = 0, QWidget* parent = nullptr);
     int index() const { return m_index; }
     void setIndex(int index);
 

@@ -2,6 +2,7 @@
 
 #include "pages/workspace/flow_layout.h"
 #include "themes/studio_icons.h"
+#include "themes/studio_palette.h"
 #include "widgets/layouting.h"
 #include "widgets/studio/indicators.h"
 #include "widgets/studio/tag.h"
@@ -15,8 +16,6 @@ namespace Velmora {
 using namespace Layouting;
 
 namespace {
-
-const QString kNotYet = QStringLiteral("Comes with its dialog");
 
 QString counted(qsizetype count, const QString& noun)
 {
@@ -85,47 +84,12 @@ QString signInWithLine(const AuthOptions& options)
     return QStringLiteral("Sign in with ") + modes.join(QStringLiteral(" or ")) + QLatin1Char('.');
 }
 
-PlanStatusMark::PlanStatusMark(QWidget* parent)
-    : QWidget(parent)
-    , m_spinner(new Spinner(12))
-    , m_dot(new StatusDot(QStringLiteral("faint"), 9, true))
-{
-    setObjectName(QStringLiteral("planStatusMark"));
-    Row { m_spinner, m_dot }.attachTo(this);
-    setFixedSize(12, 12);
-}
-
-void PlanStatusMark::setStatus(PageStatus status)
-{
-    m_spinner->setVisible(status == PageStatus::generating);
-    m_dot->setVisible(status != PageStatus::generating);
-    switch (status) {
-    case PageStatus::planned:
-        m_dot->setColor(QStringLiteral("faint"));
-        m_dot->setHollow(true);
-        setToolTip(QStringLiteral("Planned, no code yet"));
-        break;
-    case PageStatus::generating:
-        setToolTip(QStringLiteral("Writing"));
-        break;
-    case PageStatus::generated:
-        m_dot->setColor(QStringLiteral("success"));
-        m_dot->setHollow(false);
-        setToolTip(QStringLiteral("Written"));
-        break;
-    case PageStatus::failed:
-        m_dot->setColor(QStringLiteral("error"));
-        m_dot->setHollow(false);
-        setToolTip(QStringLiteral("Writing failed"));
-        break;
-    }
-}
-
-PlanPageCard::PlanPageCard(
-    ActionHandler onAction, std::function<void(const QString&)> onSelect, QWidget* parent)
+PlanPageCard::PlanPageCard(SharedWorkspaceHooks hooks, ActionHandler onAction,
+    std::function<void(const QString&)> onSelect, QWidget* parent)
     : StudioCard(parent)
+    , m_hooks(std::move(hooks))
     , m_onAction(std::move(onAction))
-    , m_mark(new PlanStatusMark)
+    , m_dot(new PageStatusDot)
     , m_title(makeLabel({}, QStringLiteral("strong")))
     , m_hidden(new Tag(QStringLiteral("hidden")))
     , m_pattern(new Tag(QString()))
@@ -156,7 +120,7 @@ PlanPageCard::PlanPageCard(
     m_purpose->setMaximumHeight(m_purpose->fontMetrics().lineSpacing() * 2 + 2);
     m_purpose->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Column {
-        Row { m_mark, stretched(m_title), m_hidden, m_pattern, m_actions }.spacing(8),
+        Row { m_dot, stretched(m_title), m_hidden, m_pattern, m_actions }.spacing(8),
         m_route,
         m_purpose,
         m_counts,
@@ -171,10 +135,10 @@ PlanPageCard::PlanPageCard(
     setOnTap([this, onSelect = std::move(onSelect)] { onSelect(m_pageId); });
 }
 
-void PlanPageCard::setPage(const PageSpec& page, bool first, bool last, bool busy)
+void PlanPageCard::setPage(const PageSpec& page, PageDotState dot, bool first, bool last, bool busy)
 {
     m_pageId = page.id;
-    m_mark->setStatus(page.status);
+    m_dot->setState(dot);
     m_title->setText(page.title);
     m_title->setToolTip(page.title);
     m_hidden->setVisible(!page.showInMenu);
@@ -202,7 +166,7 @@ void PlanPageCard::setPage(const PageSpec& page, bool first, bool last, bool bus
 
     // The menu is only remade when its items change, so an open menu survives other updates.
     const bool written = page.status == PageStatus::generated;
-    const std::array<bool, 5> menuKey { written, list, first, last, busy };
+    const std::array<bool, 6> menuKey { written, list, first, last, busy, page.isSignIn() };
     if (m_menuKey == menuKey && m_menuPage == page.id)
         return;
     m_menuKey = menuKey;
@@ -215,10 +179,19 @@ void PlanPageCard::setPage(const PageSpec& page, bool first, bool last, bool bus
     wire(menuAction(
              m_menu, written ? QStringLiteral("Rewrite with AI") : QStringLiteral("Write with AI"), !busy),
         PageCardAction::write);
-    menuAction(m_menu, QStringLiteral("Edit details"), false, kNotYet);
-    if (list)
-        menuAction(m_menu, QStringLiteral("List features"), false, kNotYet);
-    menuAction(m_menu, QStringLiteral("Page transition"), false, kNotYet);
+    const auto withPage = [id](const std::function<void(const QString&)>& hook) -> std::function<void()> {
+        if (!hook)
+            return {};
+        return [hook, id] { hook(id); };
+    };
+    addHookAction(m_menu, QStringLiteral("Edit details"), QStringLiteral("Editing a page's details"),
+        withPage(m_hooks->pageDetails));
+    if (list) {
+        addHookAction(m_menu, QStringLiteral("List features"), QStringLiteral("The list features dialog"),
+            withPage(m_hooks->listFeatures), !busy);
+    }
+    addHookAction(m_menu, QStringLiteral("Page transition"), QStringLiteral("The page transition dialog"),
+        withPage(m_hooks->pageTransition));
     if (!first)
         wire(menuAction(m_menu, QStringLiteral("Move earlier"), !busy), PageCardAction::moveEarlier);
     if (!last)
@@ -227,9 +200,11 @@ void PlanPageCard::setPage(const PageSpec& page, bool first, bool last, bool bus
     wire(menuAction(m_menu, QStringLiteral("Delete page"), !busy), PageCardAction::remove);
 }
 
-PlanAuthCard::PlanAuthCard(std::function<void()> onReset, std::function<void()> onSelect, QWidget* parent)
+PlanAuthCard::PlanAuthCard(SharedWorkspaceHooks hooks, std::function<void()> onReset,
+    std::function<void()> onSelect, QWidget* parent)
     : StudioCard(parent)
-    , m_mark(new PlanStatusMark)
+    , m_dot(new PageStatusDot)
+    , m_lock(new QLabel)
     , m_menu(newActionsMenu(this))
     , m_signInWith(wrappedLabel(QStringLiteral("soft")))
     , m_forgot(new Tag(QStringLiteral("Forgot password")))
@@ -238,8 +213,13 @@ PlanAuthCard::PlanAuthCard(std::function<void()> onReset, std::function<void()> 
 {
     setObjectName(QStringLiteral("planAuthCard"));
     setPadding(0);
-    menuAction(m_menu, QStringLiteral("Authentication options"), false, kNotYet);
-    menuAction(m_menu, QStringLiteral("Sign-in layout"), false, kNotYet);
+    m_lock->setPixmap(StudioIcons::pixmap(
+        QStringLiteral("lock"), StudioPalette::current().muted, PageStatusDot::kSize, devicePixelRatioF()));
+    m_lock->setToolTip(QStringLiteral("No sign-in page"));
+    addHookAction(m_menu, QStringLiteral("Authentication options"),
+        QStringLiteral("The authentication options dialog"), hooks->authOptions);
+    addHookAction(m_menu, QStringLiteral("Sign-in layout"), QStringLiteral("The sign-in layout dialog"),
+        hooks->signInLayout);
     m_menu->addSeparator();
     m_reset = menuAction(m_menu, QStringLiteral("Reset to the default"), true);
     connect(m_reset, &QAction::triggered, this, [onReset = std::move(onReset)] { onReset(); });
@@ -249,7 +229,7 @@ PlanAuthCard::PlanAuthCard(std::function<void()> onReset, std::function<void()> 
     for (Tag* tag : { m_forgot, m_otp, m_change })
         options->addWidget(tag);
     Column {
-        Row { m_mark, stretched(title),
+        Row { m_dot, m_lock, stretched(title),
             menuButton(m_menu, QStringLiteral("Authentication actions"), QStringLiteral("authActions")) }
             .spacing(8),
         makeLabel(QStringLiteral("/login"), QStringLiteral("accent")),
@@ -263,9 +243,12 @@ PlanAuthCard::PlanAuthCard(std::function<void()> onReset, std::function<void()> 
     setOnTap(std::move(onSelect));
 }
 
-void PlanAuthCard::setProject(const VelmoraProject& project, bool busy)
+void PlanAuthCard::setProject(const VelmoraProject& project, std::optional<PageDotState> dot, bool busy)
 {
-    m_mark->setStatus(project.signIn ? project.signIn->status : PageStatus::planned);
+    m_dot->setVisible(dot.has_value());
+    m_lock->setVisible(!dot);
+    if (dot)
+        m_dot->setState(*dot);
     m_signInWith->setText(signInWithLine(project.authOptions));
     m_forgot->setVisible(project.authOptions.forgotPassword);
     m_otp->setVisible(project.authOptions.otpLogin);

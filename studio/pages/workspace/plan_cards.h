@@ -1,6 +1,8 @@
 #pragma once
 
 #include "models/project.h"
+#include "pages/workspace/page_status_dot.h"
+#include "pages/workspace/workspace_hooks.h"
 #include "widgets/studio/basics.h"
 
 #include <QString>
@@ -31,19 +33,6 @@ QString pageCountsLine(const PageSpec& page);
 /// "Sign in with email or phone." from the options' modes.
 QString signInWithLine(const AuthOptions& options);
 
-/// The status mark of a page: a spinner while it is written, else a dot (hollow while planned,
-/// red once writing failed, green once written), with the status in words as its tooltip.
-class PlanStatusMark : public QWidget {
-    Q_OBJECT
-public:
-    explicit PlanStatusMark(QWidget* parent = nullptr);
-    void setStatus(PageStatus status);
-
-private:
-    Spinner* m_spinner;
-    StatusDot* m_dot;
-};
-
 /// One planned page in the plan grid. The card is kept while its page stays in the plan;
 /// `setPage` brings its texts, tags and menu up to date in place.
 class PlanPageCard : public StudioCard {
@@ -51,24 +40,27 @@ class PlanPageCard : public StudioCard {
 public:
     using ActionHandler = std::function<void(PageCardAction, const QString& pageId)>;
 
-    PlanPageCard(
-        ActionHandler onAction, std::function<void(const QString&)> onSelect, QWidget* parent = nullptr);
+    PlanPageCard(SharedWorkspaceHooks hooks, ActionHandler onAction,
+        std::function<void(const QString&)> onSelect, QWidget* parent = nullptr);
 
-    /// Shows the page; `first`/`last` say where it stands in the plan, `busy` whether something runs.
-    void setPage(const PageSpec& page, bool first, bool last, bool busy);
+    /// Shows the page with its status dot; `first`/`last` say where it stands in the plan, `busy`
+    /// whether something runs.
+    void setPage(const PageSpec& page, PageDotState dot, bool first, bool last, bool busy);
+    PageStatusDot* dot() const { return m_dot; }
     const QString& pageId() const { return m_pageId; }
     QMenu* actionsMenu() const { return m_menu; }
 
 private:
+    SharedWorkspaceHooks m_hooks;
     ActionHandler m_onAction;
     QString m_pageId;
-    PlanStatusMark* m_mark;
+    PageStatusDot* m_dot;
     QLabel* m_title;
     Tag* m_hidden;
     Tag* m_pattern;
     QToolButton* m_actions;
     QMenu* m_menu;
-    std::optional<std::array<bool, 5>> m_menuKey; // what the menu was made for
+    std::optional<std::array<bool, 6>> m_menuKey; // what the menu was made for
     QString m_menuPage;
     QLabel* m_route;
     QLabel* m_purpose;
@@ -83,13 +75,17 @@ private:
 class PlanAuthCard : public StudioCard {
     Q_OBJECT
 public:
-    PlanAuthCard(std::function<void()> onReset, std::function<void()> onSelect, QWidget* parent = nullptr);
+    PlanAuthCard(SharedWorkspaceHooks hooks, std::function<void()> onReset, std::function<void()> onSelect,
+        QWidget* parent = nullptr);
 
-    void setProject(const VelmoraProject& project, bool busy);
+    /// Shows the project's sign-in; `dot` is the sign-in page's status, none without one (a lock).
+    void setProject(const VelmoraProject& project, std::optional<PageDotState> dot, bool busy);
     QMenu* actionsMenu() const { return m_menu; }
+    PageStatusDot* dot() const { return m_dot; }
 
 private:
-    PlanStatusMark* m_mark;
+    PageStatusDot* m_dot;
+    QLabel* m_lock;
     QMenu* m_menu;
     QAction* m_reset;
     QLabel* m_signInWith;

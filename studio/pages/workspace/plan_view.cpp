@@ -24,8 +24,6 @@ using namespace Layouting;
 
 namespace {
 
-const QString kComesWithDialog = QStringLiteral("Comes with the design dialogs");
-
 QLabel* wrapped(const QString& text, const QString& role = {})
 {
     QLabel* label = makeLabel(text, role);
@@ -87,9 +85,6 @@ PlanView::PlanView(WorkspaceController& workspace, QWidget* parent)
     m_emptyCard->setObjectName(QStringLiteral("emptyPlanCard"));
     m_emptyPlan->setObjectName(QStringLiteral("emptyPlanButton"));
     m_grid->setObjectName(QStringLiteral("planGrid"));
-
-    for (QPushButton* button : { m_appSettings, m_appTheme, m_appLayout })
-        button->setToolTip(kComesWithDialog);
 
     // The base-app card: building, or what building makes and the button that starts it.
     m_baseBusy = Row { new Spinner(18),
@@ -171,46 +166,40 @@ PlanView::PlanView(WorkspaceController& workspace, QWidget* parent)
     });
     connect(m_addPage, &QPushButton::clicked, this, [this] {
         Q_EMIT addPageRequested();
-        if (m_onAddPage)
-            m_onAddPage();
+        if (m_hooks->addPage)
+            m_hooks->addPage();
     });
     connect(m_appSettings, &QPushButton::clicked, this, [this] {
-        if (m_onAppSettings)
-            m_onAppSettings();
+        if (m_hooks->appSettings)
+            m_hooks->appSettings();
     });
     connect(m_appTheme, &QPushButton::clicked, this, [this] {
-        if (m_onAppTheme)
-            m_onAppTheme();
+        if (m_hooks->appTheme)
+            m_hooks->appTheme();
     });
     connect(m_appLayout, &QPushButton::clicked, this, [this] {
-        if (m_onAppLayout)
-            m_onAppLayout();
+        if (m_hooks->appLayout)
+            m_hooks->appLayout();
     });
 
     connect(&workspace, &WorkspaceController::revisionChanged, this, [this] { m_refresh.schedule(); });
     connect(&workspace, &WorkspaceController::busyChanged, this, [this] { m_refresh.schedule(); });
     connect(&workspace, &WorkspaceController::runChanged, this, [this] { m_refresh.schedule(); });
+    // Status dots follow the pending edit and the last check.
+    connect(&workspace.review(), &ReviewState::changed, this, [this] { m_refresh.schedule(); });
+    connect(&workspace.check(), &CheckState::changed, this, [this] { m_refresh.schedule(); });
     refresh();
 }
 
-void PlanView::setOnAppSettings(std::function<void()> open)
+void PlanView::setHooks(SharedWorkspaceHooks hooks)
 {
-    m_onAppSettings = std::move(open);
-    m_appSettings->setToolTip(m_onAppSettings ? QString() : kComesWithDialog);
-    refresh();
-}
-
-void PlanView::setOnAppTheme(std::function<void()> open)
-{
-    m_onAppTheme = std::move(open);
-    m_appTheme->setToolTip(m_onAppTheme ? QString() : kComesWithDialog);
-    refresh();
-}
-
-void PlanView::setOnAppLayout(std::function<void()> open)
-{
-    m_onAppLayout = std::move(open);
-    m_appLayout->setToolTip(m_onAppLayout ? QString() : kComesWithDialog);
+    m_hooks = hooks ? std::move(hooks) : std::make_shared<const WorkspaceHooks>();
+    // Cards made from here on get the new hooks; the ones there now are made again.
+    qDeleteAll(m_cards);
+    m_cards.clear();
+    delete m_authCard;
+    m_authCard = nullptr;
+    m_order.clear();
     refresh();
 }
 
@@ -244,11 +233,17 @@ void PlanView::refresh()
                 + QStringLiteral(" tables. Order sets the menu order.")
             : QStringLiteral("The AI plans the pages from your tables and description."));
 
-    m_appSettings->setEnabled(!busy && bool(m_onAppSettings));
-    m_appTheme->setEnabled(!busy && bool(m_onAppTheme));
-    m_appLayout->setEnabled(!busy && bool(m_onAppLayout));
+    const auto offer = [busy](QPushButton* button, const std::function<void()>& hook, const QString& what) {
+        button->setEnabled(!busy && bool(hook));
+        button->setToolTip(hook ? QString() : notYetTooltip(what));
+    };
+    offer(m_appSettings, m_hooks->appSettings, QStringLiteral("The app settings dialog"));
+    offer(m_appTheme, m_hooks->appTheme, QStringLiteral("The app theme dialog"));
+    offer(m_appLayout, m_hooks->appLayout, QStringLiteral("The app layout dialog"));
+    m_addPage->setToolTip(
+        m_hooks->addPage ? QString() : notYetTooltip(QStringLiteral("The add-page dialog")));
     m_addPage->setVisible(scaffolded);
-    m_addPage->setEnabled(!busy);
+    m_addPage->setEnabled(!busy && bool(m_hooks->addPage));
     m_planButton->setVisible(scaffolded);
     m_planButton->setEnabled(!busy);
     m_planButton->setText(hasPages ? QStringLiteral("Re-plan with AI") : QStringLiteral("Plan the pages"));
@@ -280,7 +275,8 @@ void PlanView::refresh()
 
 void PlanView::syncCards(bool busy)
 {
-    const VelmoraProject& project = m_workspace->project();
+    const WorkspaceController& workspace = *m_workspace;
+    const VelmoraProject& project = workspace.project();
     const bool showGrid = project.scaffolded && !project.pages.isEmpty();
     QStringList order;
     if (showGrid) {
@@ -318,16 +314,25 @@ void PlanView::syncCards(bool busy)
             break;
         }
     };
+    const std::optional<PendingEdit>& edit = workspace.pendingEdit();
+    const QHash<QString, WorkspaceController::PageProblems>& problems = workspace.problemsByPage();
+    const auto dotOf = [&](const PageSpec& page) {
+        const WorkspaceController::PageProblems counts = problems.value(page.id);
+        return PageStatusDot::stateOf(
+            page.status, edit && edit->id == page.id, counts.errors, counts.problems);
+    };
     for (qsizetype i = 0; i < order.size(); ++i) {
         PlanPageCard*& card = m_cards[order[i]];
         if (!card)
-            card = new PlanPageCard(act, select, m_grid);
-        card->setPage(project.pages[i], i == 0, i == order.size() - 1, busy);
+            card = new PlanPageCard(m_hooks, act, select, m_grid);
+        card->setPage(project.pages[i], dotOf(project.pages[i]), i == 0, i == order.size() - 1, busy);
     }
 
-    const bool auth = showGrid && project.signIn.has_value();
+    // The authentication card comes last, with a lock while the app has no sign-in page.
+    const bool auth = showGrid;
     if (auth && !m_authCard) {
-        m_authCard = new PlanAuthCard([this] { detach(resetSignIn()); },
+        m_authCard = new PlanAuthCard(
+            m_hooks, [this] { detach(resetSignIn()); },
             [this] {
                 if (m_workspace && m_workspace->project().signIn)
                     m_workspace->selectPage(m_workspace->project().signIn->id);
@@ -338,7 +343,8 @@ void PlanView::syncCards(bool busy)
         m_authCard = nullptr;
     }
     if (m_authCard)
-        m_authCard->setProject(project, busy);
+        m_authCard->setProject(
+            project, project.signIn ? std::optional(dotOf(*project.signIn)) : std::nullopt, busy);
 
     const bool moved = order != m_order;
     m_order = order;

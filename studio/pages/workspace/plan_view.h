@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/observable.h"
+#include "pages/workspace/workspace_hooks.h"
 
 #include <QHash>
 #include <QPointer>
@@ -45,12 +46,8 @@ public:
 
     /// Replaces the confirmation dialog (tests answer it themselves).
     void setConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
-    /// What "Add page" opens; the button does nothing until it is set.
-    void setOnAddPage(std::function<void()> open) { m_onAddPage = std::move(open); }
-    /// The design dialogs; each button is disabled until its dialog is set.
-    void setOnAppSettings(std::function<void()> open);
-    void setOnAppTheme(std::function<void()> open);
-    void setOnAppLayout(std::function<void()> open);
+    /// What the buttons and the cards' menus open; each is disabled while its hook is empty.
+    void setHooks(SharedWorkspaceHooks hooks);
 
     PlanPageCard* cardFor(const QString& pageId) const { return m_cards.value(pageId); }
     QList<PlanPageCard*> cards() const;
@@ -81,10 +78,7 @@ private:
 
     QPointer<WorkspaceController> m_workspace;
     Confirm m_confirm;
-    std::function<void()> m_onAddPage;
-    std::function<void()> m_onAppSettings;
-    std::function<void()> m_onAppTheme;
-    std::function<void()> m_onAppLayout;
+    SharedWorkspaceHooks m_hooks = std::make_shared<const WorkspaceHooks>();
     CoalescedCall m_refresh { this, [this] { refresh(); } };
 
     QStackedLayout* m_stack;

@@ -3,7 +3,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QAction;
+class QMenu;
 class QWidget;
 
 namespace Velmora {
@@ -41,10 +44,17 @@ struct WorkspaceHooks {
     std::function<QWidget*(const QString& pageId)> pageCodeView;
 };
 
+using SharedWorkspaceHooks = std::shared_ptr<const WorkspaceHooks>;
+
 /// The tooltip of a control whose dialog or view is not there yet.
 inline QString notYetTooltip(const QString& what)
 {
     return what + QStringLiteral(" comes in a later version of the studio.");
 }
+
+/// Adds a menu item that runs `run`, enabled when `enabled`. Without anything to run (an empty
+/// hook) it is disabled and its tooltip says that `what` comes later.
+QAction* addHookAction(
+    QMenu* menu, const QString& text, const QString& what, std::function<void()> run, bool enabled = true);
 
 } // namespace Velmora

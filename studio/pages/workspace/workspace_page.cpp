@@ -1,58 +1,43 @@
 #include "pages/workspace/workspace_page.h"
 
 #include "controllers/workspace_controller.h"
-#include "navigation.h"
 #include "pages/workspace/stage_area.h"
+#include "pages/workspace/terminal/terminal_panel.h"
+#include "pages/workspace/terminal/workspace_status_bar.h"
 #include "pages/workspace/workspace_sidebar.h"
-#include "widgets/studio/basics.h"
-#include "widgets/studio/indicators.h"
+#include "pages/workspace/workspace_top_bar.h"
+#include "themes/studio_motion.h"
+#include "widgets/studio_menu_bar.h"
 
 #include <QBoxLayout>
-#include <QLabel>
-#include <QPushButton>
 #include <QStackedWidget>
-#include <QToolButton>
+#include <QVariantAnimation>
 
 namespace Velmora {
 
-namespace {
-
-/// Until the workspace has its own bar: the logo, the project's name and the way home.
-QWidget* makePlainTopBar(WorkspaceController& workspace)
-{
-    auto* bar = new PanelBar;
-    QToolButton* showPages = makeIconButton(QStringLiteral("sidebar"), QStringLiteral("Show the pages pane"));
-    showPages->setObjectName(QStringLiteral("workspaceShowSidebar"));
-    showPages->setVisible(!workspace.sidebarOpen());
-    QObject::connect(showPages, &QToolButton::clicked, bar, [&workspace] { workspace.toggleSidebar(); });
-    QObject::connect(&workspace.viewState(), &ViewState::changed, showPages,
-        [showPages, &workspace] { showPages->setVisible(!workspace.sidebarOpen()); });
-    bar->row()->addWidget(showPages);
-    QPushButton* home
-        = makeButton(QStringLiteral("Home"), QStringLiteral("text"), QStringLiteral("arrow-left"));
-    home->setObjectName(QStringLiteral("workspaceHome"));
-    QObject::connect(home, &QPushButton::clicked, bar, [] { Navigation::goHome(); });
-    bar->row()->addWidget(new AppLogo(26));
-    bar->row()->addWidget(makeLabel(workspace.project().name, QStringLiteral("heading")));
-    bar->row()->addStretch(1);
-    bar->row()->addWidget(home);
-    return bar;
-}
-
-} // namespace
-
-WorkspacePage::WorkspacePage(WorkspaceController& workspace, QWidget* parent)
+WorkspacePage::WorkspacePage(WorkspaceController& workspace, WorkspacePageParts parts, QWidget* parent)
     : QWidget(parent)
     , m_workspace(workspace)
+    , m_parts(parts)
+    , m_menus(parts.menus)
     , m_column(new QVBoxLayout(this))
     , m_body(new QHBoxLayout)
     , m_main(new QStackedWidget)
-    , m_stageArea(new StageArea(workspace))
+    , m_stageArea(new StageArea(workspace, m_hooks))
 {
     setProperty("role", QStringLiteral("screen"));
     setAttribute(Qt::WA_StyledBackground);
+    fillHooks();
     m_main->setObjectName(QStringLiteral("workspaceMain"));
     m_main->addWidget(m_stageArea);
+    if (parts.terminals) {
+        QPointer<WorkspaceController> guard(&workspace);
+        m_terminalPanel = new TerminalPanel(*parts.terminals, [guard] {
+            if (guard)
+                guard->hideTerminal();
+        });
+        m_main->addWidget(m_terminalPanel);
+    }
 
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
@@ -60,15 +45,118 @@ WorkspacePage::WorkspacePage(WorkspaceController& workspace, QWidget* parent)
     m_body->setSpacing(0);
     m_body->addWidget(m_main, 1);
     m_column->addLayout(m_body, 1);
-    setTopBar(makePlainTopBar(workspace));
-    setSidebar(new WorkspaceSidebar(workspace));
-    connect(&workspace.viewState(), &ViewState::changed, this, &WorkspacePage::syncSidebar);
+    setTopBar(new WorkspaceTopBar(workspace, m_hooks, parts.terminals, parts.session));
+    auto* sidebar = new WorkspaceSidebar(workspace);
+    sidebar->setHooks(m_hooks);
+    setSidebar(sidebar);
+    if (parts.terminals && parts.theme)
+        setStatusBar(new WorkspaceStatusBar(workspace, *parts.terminals, *parts.theme));
+    connect(&workspace.viewState(), &ViewState::changed, this, [this] {
+        syncSidebar();
+        syncMain();
+    });
+    syncMain();
+    lendMenuHooks();
+}
+
+WorkspacePage::~WorkspacePage()
+{
+    // The menus outlive the page: their workspace items go with it.
+    if (m_menus)
+        m_menus->setWorkspaceHooks({});
+}
+
+void WorkspacePage::fillHooks()
+{
+    // Dialogs and views that are there fill their hook here; the others stay empty, and the
+    // controls that open them say they come later.
+}
+
+void WorkspacePage::hooksChanged()
+{
+    m_stageArea->setHooks(m_hooks);
+    if (auto* bar = qobject_cast<WorkspaceTopBar*>(m_topBar))
+        bar->setHooks(m_hooks);
+    if (auto* sidebar = qobject_cast<WorkspaceSidebar*>(m_sidebar))
+        sidebar->setHooks(m_hooks);
+    lendMenuHooks();
+}
+
+void WorkspacePage::lendMenuHooks()
+{
+    if (!m_menus)
+        return;
+    QPointer<WorkspaceController> workspace(&m_workspace);
+    WorkspaceMenuHooks menu;
+    menu.appSettings = m_hooks->appSettings;
+    menu.canOpenAppSettings = [workspace] { return workspace && !workspace->isBusy(); };
+    menu.sidebarOpen = [workspace] { return workspace && workspace->sidebarOpen(); };
+    menu.toggleSidebar = [workspace] {
+        if (workspace)
+            workspace->toggleSidebar();
+    };
+    menu.assistantOpen = [workspace] { return workspace && workspace->assistantOpen(); };
+    menu.toggleAssistant = [workspace] {
+        if (workspace)
+            workspace->toggleAssistant();
+    };
+    if (m_terminalPanel) {
+        menu.showTerminal = [workspace] {
+            if (workspace)
+                workspace->showTerminal();
+        };
+    }
+    m_menus->setWorkspaceHooks(std::move(menu));
+}
+
+void WorkspacePage::syncMain()
+{
+    const bool terminal = m_terminalPanel && m_workspace.view() == WorkspaceView::terminal;
+    QWidget* shown = terminal ? static_cast<QWidget*>(m_terminalPanel) : m_stageArea;
+    if (m_main->currentWidget() == shown)
+        return;
+    // The one going away gives up the keyboard focus with it.
+    const bool hadFocus = m_main->currentWidget() && m_main->currentWidget()->isAncestorOf(focusWidget());
+    m_main->setCurrentWidget(shown);
+    if (hadFocus)
+        shown->setFocus();
 }
 
 void WorkspacePage::syncSidebar()
 {
-    if (m_sidebar)
-        m_sidebar->setVisible(m_workspace.sidebarOpen());
+    if (!m_sidebar)
+        return;
+    const bool open = m_workspace.sidebarOpen();
+    if (open == m_sidebarShown
+        && (!m_sidebarAnimation || m_sidebarAnimation->state() != QAbstractAnimation::Running))
+        return;
+    m_sidebarShown = open;
+    const int target = open ? WorkspaceSidebar::kWidth : 0;
+    if (StudioMotion::reduced() || !isVisible()) {
+        if (m_sidebarAnimation)
+            m_sidebarAnimation->stop();
+        m_sidebar->setFixedWidth(target);
+        m_sidebar->setVisible(open);
+        return;
+    }
+    if (!m_sidebarAnimation) {
+        m_sidebarAnimation = new QVariantAnimation(this);
+        m_sidebarAnimation->setDuration(kSidebarAnimationMs);
+        m_sidebarAnimation->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_sidebarAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            if (m_sidebar)
+                m_sidebar->setFixedWidth(value.toInt());
+        });
+        connect(m_sidebarAnimation, &QVariantAnimation::finished, this, [this] {
+            if (m_sidebar)
+                m_sidebar->setVisible(m_sidebarShown);
+        });
+    }
+    m_sidebarAnimation->stop();
+    m_sidebarAnimation->setStartValue(m_sidebar->isVisible() ? m_sidebar->width() : 0);
+    m_sidebarAnimation->setEndValue(target);
+    m_sidebar->setVisible(true);
+    m_sidebarAnimation->start();
 }
 
 void WorkspacePage::setTopBar(QWidget* bar)
@@ -78,8 +166,15 @@ void WorkspacePage::setTopBar(QWidget* bar)
 
 void WorkspacePage::setSidebar(QWidget* sidebar)
 {
+    if (m_sidebarAnimation)
+        m_sidebarAnimation->stop();
     fillSlot(m_body, 0, m_sidebar, sidebar);
-    syncSidebar();
+    if (!m_sidebar)
+        return;
+    // A new sidebar starts where the flag says, without a sweep.
+    m_sidebarShown = m_workspace.sidebarOpen();
+    m_sidebar->setFixedWidth(m_sidebarShown ? WorkspaceSidebar::kWidth : 0);
+    m_sidebar->setVisible(m_sidebarShown);
 }
 
 void WorkspacePage::setStatusBar(QWidget* bar)

@@ -39,11 +39,6 @@ QFont rowFont(const QWidget* widget, int pixels, QFont::Weight weight = QFont::N
     return font;
 }
 
-QString laterTooltip(const QString& what)
-{
-    return what + QStringLiteral(" comes in a later version of the studio.");
-}
-
 /// A shared file: a lock and the file's name; the full path as tooltip.
 QToolButton* makeSharedFileRow(const QString& path)
 {
@@ -284,8 +279,8 @@ WorkspaceSidebar::WorkspaceSidebar(WorkspaceController& workspace, QWidget* pare
     m_sharedApiSection->body()->setContentsMargins(6, 0, 4, 0);
 
     connect(m_addButton, &QToolButton::clicked, this, [this] {
-        if (m_onAddPage)
-            m_onAddPage();
+        if (m_hooks->addPage)
+            m_hooks->addPage();
     });
     connect(m_hideButton, &QToolButton::clicked, this, [this] { m_workspace.toggleSidebar(); });
 
@@ -300,14 +295,10 @@ WorkspaceSidebar::WorkspaceSidebar(WorkspaceController& workspace, QWidget* pare
     Column { header, makeDivider(), stretched(makeVerticalScroll(sections)) }.spacing(0).attachTo(this);
 
     const auto schedule = [this] { m_refresh->schedule(); };
-    const auto recount = [this] {
-        m_countsStale = true;
-        m_refresh->schedule();
-    };
-    connect(&workspace, &WorkspaceController::revisionChanged, this, recount);
+    connect(&workspace, &WorkspaceController::revisionChanged, this, schedule);
     connect(&workspace, &WorkspaceController::busyChanged, this, schedule);
     connect(&workspace.review(), &ReviewState::changed, this, schedule);
-    connect(&workspace.check(), &CheckState::changed, this, recount);
+    connect(&workspace.check(), &CheckState::changed, this, schedule);
     connect(&workspace.viewState(), &ViewState::changed, this, schedule);
     connect(&workspace, &WorkspaceController::filesRevisionChanged, this, &WorkspaceSidebar::readSharedFiles);
     connect(&workspace, &WorkspaceController::revisionChanged, this, [this] {
@@ -328,15 +319,10 @@ void WorkspaceSidebar::paintEvent(QPaintEvent*)
     painter.fillRect(QRect(width() - 1, 0, 1, height()), StudioPalette::current().border);
 }
 
-void WorkspaceSidebar::setOnAddPage(std::function<void()> onAddPage)
+void WorkspaceSidebar::setHooks(SharedWorkspaceHooks hooks)
 {
-    m_onAddPage = std::move(onAddPage);
+    m_hooks = hooks ? std::move(hooks) : std::make_shared<const WorkspaceHooks>();
     refreshHeader();
-}
-
-void WorkspaceSidebar::setOnOpenSharedFile(std::function<void(const QString&)> onOpen)
-{
-    m_onOpenSharedFile = std::move(onOpen);
 }
 
 QStringList WorkspaceSidebar::pageRowIds() const
@@ -352,8 +338,6 @@ QStringList WorkspaceSidebar::pageRowIds() const
 
 void WorkspaceSidebar::refresh()
 {
-    if (m_countsStale)
-        countProblems();
     refreshHeader();
     refreshRows();
 }
@@ -361,27 +345,10 @@ void WorkspaceSidebar::refresh()
 void WorkspaceSidebar::refreshHeader()
 {
     const bool canAdd = m_workspace.project().scaffolded && !m_workspace.isBusy();
-    m_addButton->setEnabled(m_onAddPage && canAdd);
+    const bool canOpen = bool(m_hooks->addPage);
+    m_addButton->setEnabled(canOpen && canAdd);
     m_addButton->setToolTip(
-        m_onAddPage ? QStringLiteral("Add a page") : laterTooltip(QStringLiteral("Adding a page from here")));
-}
-
-void WorkspaceSidebar::countProblems()
-{
-    m_countsStale = false;
-    m_counts.clear();
-    const std::optional<BuildErrors>& errors = m_workspace.buildErrors();
-    if (!errors)
-        return;
-    for (const Problem& problem : errors->problems) {
-        const PageSpec* owner = m_workspace.ownerOf(problem.file);
-        if (!owner)
-            continue;
-        Counts& counts = m_counts[owner->id];
-        ++counts.problems;
-        if (problem.isError)
-            ++counts.errors;
-    }
+        canOpen ? QStringLiteral("Add a page") : notYetTooltip(QStringLiteral("Adding a page")));
 }
 
 SidebarPageRow* WorkspaceSidebar::takeRow(const QString& pageId)
@@ -407,11 +374,12 @@ void WorkspaceSidebar::refreshRows()
     const std::optional<PendingEdit>& edit = m_workspace.pendingEdit();
     const std::optional<QString>& selected = m_workspace.selectedPageId();
     const bool pageView = m_workspace.view() == WorkspaceView::page;
+    const QHash<QString, WorkspaceController::PageProblems>& problems = m_workspace.problemsByPage();
     QSet<QString> kept;
 
     const auto fill = [&](SidebarPageRow* row, const PageSpec& page, const QString& title) {
         const bool review = edit && edit->id == page.id;
-        const Counts counts = m_counts.value(page.id);
+        const WorkspaceController::PageProblems counts = problems.value(page.id);
         QString badge;
         if (review)
             badge = QStringLiteral("review");
@@ -501,8 +469,8 @@ void WorkspaceSidebar::showSharedFiles(const QStringList& existing)
                 continue;
             QToolButton* row = makeSharedFileRow(path);
             connect(row, &QToolButton::clicked, this, [this, path] {
-                if (m_onOpenSharedFile)
-                    m_onOpenSharedFile(path);
+                if (m_hooks->openSharedFile)
+                    m_hooks->openSharedFile(path);
             });
             body->addWidget(row);
             ++count;
@@ -526,16 +494,20 @@ QMenu* WorkspaceSidebar::pageMenu(const QString& pageId)
         written ? QStringLiteral("Rewrite with AI") : QStringLiteral("Write with AI"));
     connect(write, &QAction::triggered, this, [this, pageId] { detach(m_workspace.generatePage(pageId)); });
 
-    const auto later = [menu](const QString& label, const QString& what) {
-        QAction* action = menu->addAction(label);
-        action->setEnabled(false);
-        action->setToolTip(laterTooltip(what));
+    const WorkspaceHooks& hooks = *m_hooks;
+    const auto withPage = [pageId](const std::function<void(const QString&)>& hook) -> std::function<void()> {
+        if (!hook)
+            return {};
+        return [hook, pageId] { hook(pageId); };
     };
-    later(QStringLiteral("Edit details"), QStringLiteral("Editing a page's details"));
+    addHookAction(menu, QStringLiteral("Edit details"), QStringLiteral("Editing a page's details"),
+        withPage(hooks.pageDetails));
     menu->addSeparator();
     if (page->isSignIn()) {
-        later(QStringLiteral("Authentication options"), QStringLiteral("The authentication options dialog"));
-        later(QStringLiteral("Sign-in layout"), QStringLiteral("The sign-in layout dialog"));
+        addHookAction(menu, QStringLiteral("Authentication options"),
+            QStringLiteral("The authentication options dialog"), hooks.authOptions);
+        addHookAction(menu, QStringLiteral("Sign-in layout"), QStringLiteral("The sign-in layout dialog"),
+            hooks.signInLayout);
         QAction* reset = menu->addAction(
             StudioIcons::icon(QStringLiteral("restart")), QStringLiteral("Reset to the default"));
         connect(reset, &QAction::triggered, this, [this] { confirmResetSignIn(); });

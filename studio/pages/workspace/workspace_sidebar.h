@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/workspace/workspace_hooks.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
@@ -105,10 +107,9 @@ public:
     explicit WorkspaceSidebar(WorkspaceController& workspace, QWidget* parent = nullptr);
     ~WorkspaceSidebar() override;
 
-    /// What "Add a page" opens; the button stays disabled until it is given.
-    void setOnAddPage(std::function<void()> onAddPage);
-    /// What clicking a shared file opens, with its project-relative path.
-    void setOnOpenSharedFile(std::function<void(const QString&)> onOpen);
+    /// What "Add a page", the page menu and the shared files open; a control whose hook is
+    /// empty stays disabled.
+    void setHooks(SharedWorkspaceHooks hooks);
 
     SidebarSection* authSection() const { return m_authSection; }
     SidebarSection* pagesSection() const { return m_pagesSection; }
@@ -143,11 +144,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    struct Counts {
-        int errors = 0;
-        int problems = 0;
-    };
-    void countProblems();
     void refreshRows();
     void refreshHeader();
     void showSharedFiles(const QStringList& existing);
@@ -155,8 +151,7 @@ private:
 
     WorkspaceController& m_workspace;
     std::unique_ptr<CoalescedCall> m_refresh;
-    std::function<void()> m_onAddPage;
-    std::function<void(const QString&)> m_onOpenSharedFile;
+    SharedWorkspaceHooks m_hooks = std::make_shared<const WorkspaceHooks>();
     QToolButton* m_addButton;
     QToolButton* m_hideButton;
     SidebarSection* m_authSection;
@@ -165,8 +160,6 @@ private:
     SidebarSection* m_sharedApiSection;
     QLabel* m_noPages;
     QHash<QString, SidebarPageRow*> m_rows;
-    QHash<QString, Counts> m_counts;
-    bool m_countsStale = true;
     QStringList m_sharedShown;
     int m_sharedRead = 0;
     bool m_sharedScaffolded = false; // whether the app was built when the shared files were read
