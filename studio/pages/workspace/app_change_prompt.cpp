@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kShownMessages = 2;
 constexpr int kBubbleWidth = 270;
+constexpr int kBubblePadding = 12;
 constexpr int kDetailLines = 4;
 
 QLabel* wrapped(const QString& text, const QString& role = {})
@@ -228,7 +229,7 @@ AppChangePrompt::AppChangePrompt(WorkspaceController& workspace, QWidget* parent
         QLabel* userText = wrapped({});
         userText->setObjectName(QStringLiteral("appChangeUserMessage"));
         userText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        Column { userText }.margins(12, 8, 12, 8).attachTo(bubble);
+        Column { userText }.margins(kBubblePadding, 8, kBubblePadding, 8).attachTo(bubble);
         QLabel* studioText = wrapped({}, QStringLiteral("soft"));
         studioText->setObjectName(QStringLiteral("appChangeStudioMessage"));
         studioText->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -374,7 +375,15 @@ void AppChangePrompt::syncMessages()
             continue;
         bubble->setVisible(message->fromUser);
         studioText->setVisible(!message->fromUser);
-        (message->fromUser ? userText : studioText)->setText(message->text);
+        if (message->fromUser) {
+            // The bubble is as wide as its text, up to its width; longer text wraps inside.
+            userText->setText(message->text);
+            const int natural
+                = userText->fontMetrics().boundingRect(QRect(0, 0, 10000, 10000), 0, message->text).width();
+            userText->setMinimumWidth(std::min(natural + 2, kBubbleWidth - 2 * kBubblePadding));
+        } else {
+            studioText->setText(message->text);
+        }
     }
     m_messages->setVisible(!shown.isEmpty());
 }
