@@ -3,7 +3,7 @@
 #include "controllers/workspace_controller.h"
 #include "core/detach.h"
 #include "pages/workspace/assistant_parts.h"
-#include "themes/studio_icons.h"
+#include "pages/workspace/review_parts.h"
 #include "themes/studio_palette.h"
 #include "widgets/layouting.h"
 #include "widgets/studio/basics.h"
@@ -31,15 +31,6 @@ QLabel* wrapped(const QString& text, const QString& role = {})
 {
     QLabel* label = makeLabel(text, role);
     label->setWordWrap(true);
-    return label;
-}
-
-QLabel* iconLabel(const QString& icon, const QString& role, int size)
-{
-    auto* label = new QLabel;
-    label->setFixedSize(size, size);
-    label->setPixmap(
-        StudioIcons::pixmap(icon, StudioPalette::current().color(role), size, label->devicePixelRatioF()));
     return label;
 }
 
@@ -142,10 +133,10 @@ AssistantPanel::AssistantPanel(WorkspaceController& workspace, const WorkspaceHo
     // The header: the name, then the note or the card of the page's own choices.
     m_headerLayout->setContentsMargins(0, 0, 0, 0);
     m_headerLayout->setSpacing(8);
-    m_headerLayout->addLayout(Row {
-        iconLabel(QStringLiteral("sparkle"), QStringLiteral("accentText"), 18), stretched(m_title), m_hide }
-                                  .spacing(8)
-                                  .build());
+    m_headerLayout->addLayout(
+        Row { new IconMark(QStringLiteral("sparkle"), "accentText", 18), stretched(m_title), m_hide }
+            .spacing(8)
+            .build());
     if (isDataStage()) {
         QLabel* note = wrapped(
             QStringLiteral("Proposes SQL. Nothing runs until you apply it."), QStringLiteral("muted"));
@@ -154,7 +145,7 @@ AssistantPanel::AssistantPanel(WorkspaceController& workspace, const WorkspaceHo
     }
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("assistantHeader"));
-    m_headerLayout->setContentsMargins(16, 12, 10, 12);
+    m_headerLayout->setContentsMargins(16, 12, 14, 12);
     header->setLayout(m_headerLayout);
 
     // The body.

@@ -258,7 +258,7 @@ IdeasLoader::IdeasLoader(const QString& pageTitle, QWidget* parent)
     auto* bulb = new PulsingBulb(this);
     bulb->setObjectName(QStringLiteral("ideasPulsing"));
     QList<LayoutItem> items {
-        Row { bulb, Column { m_title, m_phaseLabel }.spacing(2), Stretch {} }.spacing(10),
+        Row { bulb, LayoutItem(Column { m_title, m_phaseLabel }.spacing(2)).stretch(1) }.spacing(10),
         Space { 4 },
     };
     for (int i = 0; i < 3; ++i) {
