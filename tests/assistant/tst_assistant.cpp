@@ -136,8 +136,11 @@ private Q_SLOTS:
 
         openProject(written, tables);
         WorkspaceController& workspace = m_fixture->workspace;
-        AssistantPanel panel(workspace, {}, pageId.isEmpty() ? std::nullopt : std::optional(pageId));
-        panel.show();
+        QWidget host;
+        auto* shown = new AssistantPanel(
+            workspace, {}, pageId.isEmpty() ? std::nullopt : std::optional(pageId), &host);
+        AssistantPanel& panel = *shown;
+        host.show();
 
         QCOMPARE(
             panel.titleLabel()->text(), pageId.isEmpty() ? u"Database assistant"_s : u"Assistant · Tasks"_s);
@@ -197,8 +200,11 @@ private Q_SLOTS:
         openProject(true, tables);
         m_service->writeScript(u"page-edit/tasks.json"_s, editAnswer());
         WorkspaceController& workspace = m_fixture->workspace;
-        AssistantPanel panel(workspace, {}, pageId.isEmpty() ? std::nullopt : std::optional(pageId));
-        panel.show();
+        QWidget host;
+        auto* shown = new AssistantPanel(
+            workspace, {}, pageId.isEmpty() ? std::nullopt : std::optional(pageId), &host);
+        AssistantPanel& panel = *shown;
+        host.show();
         const auto requests = [this](const QString& path) {
             return m_service->log().count(u"POST /v1/ai/"_s + path + u" 200"_s);
         };
@@ -243,8 +249,10 @@ private Q_SLOTS:
     {
         openProject(false, 1);
         WorkspaceController& workspace = m_fixture->workspace;
-        AssistantPanel panel(workspace, {}, u"tasks"_s);
-        panel.show();
+        QWidget host;
+        auto* shown = new AssistantPanel(workspace, {}, u"tasks"_s, &host);
+        AssistantPanel& panel = *shown;
+        host.show();
         panel.input()->setPlainText(u"Sort it"_s);
         panel.send();
         QVERIFY(!workspace.isBusy());
@@ -261,8 +269,10 @@ private Q_SLOTS:
             { idea(1, u"Filters"_s, u"feature"_s, u"ui"_s),
                 idea(2, u"Keyset paging"_s, u"modernize"_s, u"api"_s),
                 idea(3, u"Export"_s, u"feature"_s, u"both"_s) } } });
-        AssistantPanel panel(workspace, {}, u"tasks"_s);
-        panel.show();
+        QWidget host;
+        auto* shown = new AssistantPanel(workspace, {}, u"tasks"_s, &host);
+        AssistantPanel& panel = *shown;
+        host.show();
 
         QList<SuggestionCard*> cards = panel.suggestionCards();
         QCOMPARE(cards.size(), 3);
@@ -315,8 +325,10 @@ private Q_SLOTS:
                 { u"board"_s, { idea(2, u"Lanes"_s, u"feature"_s, u"ui"_s) } } });
         if (busy)
             workspace.setBusy(u"Planning"_s);
-        AssistantPanel panel(workspace, {}, u"tasks"_s);
-        panel.show();
+        QWidget host;
+        auto* shown = new AssistantPanel(workspace, {}, u"tasks"_s, &host);
+        AssistantPanel& panel = *shown;
+        host.show();
 
         QCOMPARE(panel.moreIdeasButton()->isEnabled(), moreIdeas);
         QCOMPARE(panel.clearIdeasButton()->isEnabled(), clear);
@@ -338,8 +350,10 @@ private Q_SLOTS:
         openProject(true, 1);
         m_service->writeScript(u"page-suggest/tasks.json"_s, ideasAnswer({ "Filters", "Export" }));
         WorkspaceController& workspace = m_fixture->workspace;
-        AssistantPanel panel(workspace, {}, u"tasks"_s);
-        panel.show();
+        QWidget host;
+        auto* shown = new AssistantPanel(workspace, {}, u"tasks"_s, &host);
+        AssistantPanel& panel = *shown;
+        host.show();
         QCOMPARE(panel.suggestButton()->text(), u"Suggest features"_s);
 
         // While the ideas are fetched, the loader stands in for the running label.
@@ -502,7 +516,14 @@ private Q_SLOTS:
         QVERIFY(dock.wanted());
         QCOMPARE(wanted.size(), 4);
         QCOMPARE(wanted.last().first().toBool(), true);
-        // The page view without a page shows no assistant.
+        // The page view without a page shows no assistant, nor with a page that left the plan.
+        workspace.project().pages.removeFirst();
+        workspace.bumpRevision();
+        QVERIFY(!dock.wanted());
+        QCOMPARE(wanted.size(), 5);
+        workspace.discardPendingEdit();
+        workspace.selectPage(u"board"_s);
+        QVERIFY(dock.wanted());
         workspace.viewState().setSelectedPageId(std::nullopt);
         QVERIFY(!dock.wanted());
     }

@@ -48,7 +48,9 @@ bool AssistantDock::wanted() const
     const WorkspaceView view = workspace.stageView();
     if (view == WorkspaceView::schema)
         return true;
-    if (view != WorkspaceView::page || !workspace.selectedPageId())
+    // A page that left the plan while selected has no assistant either.
+    if (view != WorkspaceView::page || !workspace.selectedPageId()
+        || !workspace.project().pageById(*workspace.selectedPageId()))
         return false;
     const std::optional<PendingEdit>& edit = workspace.pendingEdit();
     const bool reviewing = edit && edit->id == *workspace.selectedPageId();
