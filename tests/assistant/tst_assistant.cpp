@@ -9,6 +9,7 @@
 #include "pages/workspace/assistant_panel.h"
 #include "pages/workspace/assistant_parts.h"
 #include "themes/studio_motion.h"
+#include "widgets/layouting.h"
 #include "workspace_fixture.h"
 
 #include <QLabel>
@@ -258,6 +259,55 @@ private Q_SLOTS:
         QVERIFY(!workspace.isBusy());
         QVERIFY(workspace.messages().isEmpty());
         QVERIFY(!panel.sendButton()->isEnabled());
+    }
+
+    void bubblesSitByWhoWrote()
+    {
+        QWidget host;
+        host.resize(340, 400);
+        const QString words = u"Show the tasks of this week grouped by the person they are assigned to, "
+                              u"newest first, with a filter by label"_s;
+        auto* user = new MessageBubble(words, true);
+        auto* studio = new MessageBubble(words, false);
+        auto* shortOne = new MessageBubble(u"Sort it"_s, true);
+        Layouting::Column { user, studio, shortOne, Layouting::Stretch {} }.attachTo(&host);
+        host.show();
+        QTRY_VERIFY(user->bubble()->width() > 0);
+
+        // The user's words wrap inside a bubble at the right; the studio's span the panel.
+        QVERIFY(user->bubble()->width() <= MessageBubble::kMaxBubbleWidth);
+        QCOMPARE(user->bubble()->geometry().right(), user->width() - 1);
+        QVERIFY(user->label()->height() > user->label()->fontMetrics().lineSpacing() * 2);
+        QCOMPARE(studio->bubble(), nullptr);
+        QVERIFY(studio->label()->width() > MessageBubble::kMaxBubbleWidth);
+        QCOMPARE(shortOne->label()->height(), user->label()->fontMetrics().height());
+        for (const MessageBubble* bubble : { user, studio })
+            QVERIFY(bubble->label()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    }
+
+    void inputGrowsToSixLines_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("empty") << 0 << 1;
+        QTest::newRow("three") << 3 << 3;
+        QTest::newRow("ten") << 10 << 6;
+    }
+    void inputGrowsToSixLines()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, shown);
+        QWidget host;
+        auto* field = new AssistantInput(&host);
+        AssistantInput& input = *field;
+        input.resize(300, input.height());
+        host.show();
+        QStringList text;
+        for (int i = 0; i < lines; ++i)
+            text << u"line"_s;
+        input.setPlainText(text.join(u'\n'));
+        QCOMPARE(input.shownLines(), shown);
+        QCOMPARE(input.height(), input.heightForLines(shown));
     }
 
     void suggestionCardsDismissAndBuild()
