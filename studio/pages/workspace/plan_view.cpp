@@ -2,6 +2,7 @@
 
 #include "controllers/workspace_controller.h"
 #include "core/detach.h"
+#include "pages/workspace/app_change_prompt.h"
 #include "pages/workspace/build_progress.h"
 #include "pages/workspace/flow_layout.h"
 #include "pages/workspace/plan_cards.h"
@@ -66,6 +67,7 @@ PlanView::PlanView(WorkspaceController& workspace, QWidget* parent)
     , m_emptyCard(new StudioCard)
     , m_emptyPlan(
           makeButton(QStringLiteral("Plan the pages"), QStringLiteral("filled"), QStringLiteral("sparkle")))
+    , m_appChange(new AppChangePrompt(workspace))
     , m_grid(new QWidget)
     , m_gridLayout(new QGridLayout(m_grid))
 {
@@ -137,6 +139,7 @@ PlanView::PlanView(WorkspaceController& workspace, QWidget* parent)
         Space { 16 },
         buttons,
         Space { 18 },
+        m_appChange,
         m_baseCard,
         m_emptyCard,
         m_grid,
@@ -270,6 +273,7 @@ void PlanView::refresh()
     m_emptyCard->setVisible(scaffolded && !hasPages);
     m_emptyPlan->setEnabled(!busy);
     m_grid->setVisible(scaffolded && hasPages);
+    m_appChange->setVisible(scaffolded && hasPages);
     syncCards(busy);
 }
 

@@ -17,6 +17,7 @@ class QStackedLayout;
 
 namespace Velmora {
 
+class AppChangePrompt;
 class BuildProgress;
 class PlanAuthCard;
 class PlanPageCard;
@@ -52,6 +53,7 @@ public:
     PlanPageCard* cardFor(const QString& pageId) const { return m_cards.value(pageId); }
     QList<PlanPageCard*> cards() const;
     PlanAuthCard* authCard() const { return m_authCard; }
+    AppChangePrompt* appChangePrompt() const { return m_appChange; }
     int columns() const { return m_columns; }
     BuildProgress* progress() const { return m_progress; }
     bool showsProgress() const;
@@ -102,6 +104,7 @@ private:
     // The empty-plan card.
     StudioCard* m_emptyCard;
     QPushButton* m_emptyPlan;
+    AppChangePrompt* m_appChange;
     // The grid.
     QWidget* m_grid;
     QGridLayout* m_gridLayout;

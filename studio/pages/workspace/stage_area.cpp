@@ -1,6 +1,7 @@
 #include "pages/workspace/stage_area.h"
 
 #include "controllers/workspace_controller.h"
+#include "pages/workspace/assistant_dock.h"
 #include "pages/workspace/build_progress.h"
 #include "pages/workspace/plan_view.h"
 #include "pages/workspace/review_view.h"
@@ -57,6 +58,7 @@ StageArea::StageArea(WorkspaceController& workspace, SharedWorkspaceHooks hooks,
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_progress);
     row->addLayout(m_stack, 1);
+    makeDock();
     connect(&workspace, &WorkspaceController::runChanged, this, &StageArea::sync);
     connect(&workspace.review(), &ReviewState::changed, this, &StageArea::sync);
     connect(&workspace.viewState(), &ViewState::changed, this, &StageArea::sync);
@@ -69,18 +71,22 @@ void StageArea::setHooks(SharedWorkspaceHooks hooks)
     dropViews();
     if (m_plan)
         m_plan->setHooks(m_hooks);
+    makeDock();
     sync();
 }
 
-void StageArea::setDock(QWidget* dock)
+void StageArea::makeDock()
 {
+    if (!m_workspace)
+        return;
     if (m_dock) {
         layout()->removeWidget(m_dock);
         delete m_dock;
     }
-    m_dock = dock;
-    if (m_dock)
-        static_cast<QHBoxLayout*>(layout())->addWidget(m_dock);
+    m_dock = new AssistantDock(*m_workspace, *m_hooks);
+    static_cast<QHBoxLayout*>(layout())->addWidget(m_dock);
+    m_dock->setVisible(m_dock->wanted());
+    connect(m_dock, &AssistantDock::wantedChanged, m_dock, &QWidget::setVisible);
 }
 
 QWidget* StageArea::currentView() const

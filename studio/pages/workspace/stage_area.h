@@ -11,6 +11,7 @@ class QStackedLayout;
 
 namespace Velmora {
 
+class AssistantDock;
 class BuildProgress;
 class PlanView;
 class ReviewView;
@@ -29,9 +30,8 @@ public:
 
     /// The views are made again with the new hooks.
     void setHooks(SharedWorkspaceHooks hooks);
-    /// Puts the assistant dock beside the stage's view (the old one is deleted); null empties it.
-    void setDock(QWidget* dock);
-    QWidget* dock() const { return m_dock; }
+    /// The assistant dock beside the stage's view, shown while it is wanted.
+    AssistantDock* dock() const { return m_dock; }
 
     /// The view that shows now.
     QWidget* currentView() const;
@@ -53,11 +53,12 @@ private:
     /// each page).
     QWidget* viewFor(WorkspaceView view, const QString& pageId);
     void dropViews();
+    void makeDock();
 
     QPointer<WorkspaceController> m_workspace;
     SharedWorkspaceHooks m_hooks;
     QStackedLayout* m_stack;
-    QWidget* m_dock = nullptr;
+    AssistantDock* m_dock = nullptr;
     BuildProgress* m_progress;
     ReviewView* m_review = nullptr; // made when first shown
     PlanView* m_plan = nullptr; // made when first shown

@@ -1,6 +1,7 @@
 #include "pages/workspace/workspace_page.h"
 
 #include "controllers/workspace_controller.h"
+#include "pages/workspace/list_features_dialog.h"
 #include "pages/workspace/stage_area.h"
 #include "pages/workspace/terminal/terminal_panel.h"
 #include "pages/workspace/terminal/workspace_status_bar.h"
@@ -70,6 +71,11 @@ void WorkspacePage::fillHooks()
 {
     // Dialogs and views that are there fill their hook here; the others stay empty, and the
     // controls that open them say they come later.
+    QPointer<WorkspaceController> workspace(&m_workspace);
+    m_hooks->listFeatures = [this, workspace](const QString& pageId) {
+        if (workspace)
+            showListFeaturesDialog(*workspace, pageId, this);
+    };
 }
 
 void WorkspacePage::hooksChanged()
