@@ -1,7 +1,11 @@
 // screens: renders the studio's screens, dialogs and toasts with fixture state to PNG files, in
 // the dark and the light appearance, for review.
 //
-//     screens OUTDIR [--only NAME[,NAME...]] [--list]
+//     screens OUTDIR [--only NAME[,NAME...]] [--list] [--texts] [--dark-only]
+//
+// A name in --only that ends in "*" takes every picture starting with what comes before it.
+// --texts also writes NAME-APPEARANCE.txt beside each picture: every text the picture shows
+// (labels, buttons, fields and their hints, tooltips, menu items), one per line.
 
 #include "controllers/projects_controller.h"
 #include "controllers/theme_controller.h"
@@ -16,10 +20,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Velmora;
@@ -57,6 +64,57 @@ void writeSampleProjects(const QString& root)
     }
 }
 
+void addText(QStringList& texts, const QString& text)
+{
+    if (!text.trimmed().isEmpty())
+        texts.append(text);
+}
+
+void addMenu(QStringList& texts, const QMenu* menu)
+{
+    for (const QAction* action : menu->actions()) {
+        addText(texts, action->text());
+        addText(texts, action->toolTip());
+        if (action->menu())
+            addMenu(texts, action->menu());
+    }
+}
+
+/// Every text a shown widget of the window (or of an open popup) carries.
+QStringList shownTexts(QMainWindow& window)
+{
+    QStringList texts;
+    QList<QWidget*> roots { &window };
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != &window && top->isVisible())
+            roots.append(top);
+    }
+    for (QWidget* root : roots) {
+        QList<QWidget*> widgets = root->findChildren<QWidget*>();
+        widgets.prepend(root);
+        for (QWidget* widget : widgets) {
+            if (widget != root && !widget->isVisibleTo(root))
+                continue;
+            addText(texts, widget->toolTip());
+            addText(texts, widget->accessibleName());
+            addText(texts, widget->accessibleDescription());
+            if (widget->isWindow())
+                addText(texts, widget->windowTitle());
+            for (const char* property : { "text", "placeholderText", "plainText", "title" }) {
+                const QVariant value = widget->property(property);
+                if (value.canConvert<QString>())
+                    addText(texts, value.toString());
+            }
+            if (const auto* menu = qobject_cast<const QMenu*>(widget))
+                addMenu(texts, menu);
+            else if (const auto* button = qobject_cast<const QToolButton*>(widget); button && button->menu())
+                addMenu(texts, button->menu());
+        }
+    }
+    texts.removeDuplicates();
+    return texts;
+}
+
 /// The window with every open popup (menus) drawn where it stands.
 QImage capture(QMainWindow& window)
 {
@@ -71,7 +129,8 @@ QImage capture(QMainWindow& window)
     return image;
 }
 
-QCoro::Task<bool> render(const Screens::ScreenFixture& fixture, bool dark, const QString& outDir)
+QCoro::Task<bool> render(
+    const Screens::ScreenFixture& fixture, bool dark, const QString& outDir, bool withTexts)
 {
     QTemporaryDir home;
     const QString projects = QDir(home.path()).filePath(QStringLiteral("Projects"));
@@ -107,6 +166,11 @@ QCoro::Task<bool> render(const Screens::ScreenFixture& fixture, bool dark, const
             fixture.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
         ok = capture(window).save(file);
         std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(file));
+        if (withTexts) {
+            QString textFile = file;
+            textFile.replace(QLatin1String(".png"), QLatin1String(".txt"));
+            writeBytesAtomically(textFile, shownTexts(window).join(QLatin1Char('\n')).toUtf8());
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(fixture.name), error.what());
         ok = false;
@@ -125,12 +189,21 @@ QCoro::Task<int> run(QStringList arguments)
     QString outDir;
     QStringList only;
     bool list = false;
+    bool texts = false;
+    bool darkOnly = false;
     for (int i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--only") && i + 1 < arguments.size())
             only = arguments[++i].split(',', Qt::SkipEmptyParts);
         else if (arguments[i] == QLatin1String("--list"))
             list = true;
-        else if (outDir.isEmpty())
+        else if (arguments[i] == QLatin1String("--texts"))
+            texts = true;
+        else if (arguments[i] == QLatin1String("--dark-only"))
+            darkOnly = true;
+        else if (arguments[i].startsWith(QLatin1String("--"))) {
+            std::fprintf(stderr, "unknown option %s\n", qPrintable(arguments[i]));
+            co_return 2;
+        } else if (outDir.isEmpty())
             outDir = arguments[i];
     }
     if (list) {
@@ -139,16 +212,23 @@ QCoro::Task<int> run(QStringList arguments)
         co_return 0;
     }
     if (outDir.isEmpty()) {
-        std::fprintf(stderr, "usage: screens OUTDIR [--only NAME[,NAME...]] [--list]\n");
+        std::fprintf(
+            stderr, "usage: screens OUTDIR [--only NAME[,NAME...]] [--list] [--texts] [--dark-only]\n");
         co_return 2;
     }
     QDir().mkpath(outDir);
     int failures = 0;
     for (const Screens::ScreenFixture& fixture : Screens::fixtures()) {
-        if (!only.isEmpty() && !only.contains(fixture.name))
+        const bool chosen = only.isEmpty() || std::any_of(only.begin(), only.end(), [&](const QString& name) {
+            return name.endsWith(QLatin1Char('*')) ? fixture.name.startsWith(name.chopped(1))
+                                                   : fixture.name == name;
+        });
+        if (!chosen)
             continue;
         for (bool dark : { true, false }) {
-            if (!co_await render(fixture, dark, outDir))
+            if (!dark && darkOnly)
+                continue;
+            if (!co_await render(fixture, dark, outDir, texts))
                 ++failures;
         }
     }

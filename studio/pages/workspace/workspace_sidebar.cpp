@@ -85,6 +85,7 @@ void SidebarPageRow::setContent(
     m_badge = badge;
     m_highlighted = highlighted;
     setAccessibleName(title);
+    setAccessibleDescription(badge);
     update();
 }
 

@@ -196,6 +196,8 @@ SectionLabel::SectionLabel(const QString& text, ColorRef color, QWidget* parent)
     , m_text(text.toUpper())
     , m_color(std::move(color))
 {
+    // Drawn in capitals; read out as written.
+    setAccessibleName(text);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 

@@ -22,11 +22,13 @@ Tag::Tag(const QString& text, TagStyle style, QWidget* parent)
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setToolTip(QString());
+    setAccessibleName(text);
 }
 
 void Tag::setText(const QString& text)
 {
     m_text = text;
+    setAccessibleName(text);
     updateGeometry();
     update();
 }

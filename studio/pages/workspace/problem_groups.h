@@ -1,0 +1,70 @@
+#pragma once
+
+#include "services/build_errors.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QPushButton;
+class QVBoxLayout;
+
+namespace Velmora {
+
+/// The problems of the last check in one page's files: the title ("Authentication" for the
+/// sign-in page), its route as a tag (not for the sign-in page), the count, "Open page", and
+/// "Fix with AI" when any of them can be fixed; then a row per problem that opens it.
+class PageProblemGroup : public QWidget {
+    Q_OBJECT
+public:
+    struct Content {
+        QString title;
+        /// Empty for the sign-in page.
+        QString route;
+        QList<Problem> problems;
+        bool fixable = false;
+        /// A fix of this page runs now: "Fix with AI" waits.
+        bool fixing = false;
+    };
+
+    explicit PageProblemGroup(const Content& content, QWidget* parent = nullptr);
+
+    QPushButton* openButton() const { return m_open; }
+    /// Null when nothing in the group can be fixed.
+    QPushButton* fixButton() const { return m_fix; }
+    /// The problem rows in order.
+    QList<QPushButton*> rows() const { return m_rows; }
+
+Q_SIGNALS:
+    void openPageRequested();
+    void fixRequested();
+    void problemOpened(const Problem& problem);
+
+private:
+    QPushButton* m_open;
+    QPushButton* m_fix = nullptr;
+    QList<QPushButton*> m_rows;
+};
+
+/// The problems in shared files, which the AI never edits: a lock, "Shared files", the count
+/// and why there is no fix, then a row per problem.
+class SharedProblemGroup : public QWidget {
+    Q_OBJECT
+public:
+    explicit SharedProblemGroup(const QList<Problem>& problems, QWidget* parent = nullptr);
+
+    QList<QPushButton*> rows() const { return m_rows; }
+
+Q_SIGNALS:
+    void problemOpened(const Problem& problem);
+
+private:
+    QList<QPushButton*> m_rows;
+};
+
+/// One problem as a row: the mark, the message and "file:line:column".
+QPushButton* makeProblemRow(const Problem& problem);
+/// "app/lib/x.dart:12:5", leaving out what is not known.
+QString problemLocation(const Problem& problem);
+
+} // namespace Velmora
