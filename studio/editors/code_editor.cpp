@@ -4,6 +4,7 @@
 #include "themes/studio_palette.h"
 
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <Qsci/qscilexercpp.h>
 #include <Qsci/qscilexercss.h>
@@ -208,7 +209,11 @@ void CodeEditor::showFile(const QString& path, const QString& text)
 void CodeEditor::applyColours()
 {
     const StudioPalette& palette = StudioPalette::current();
-    const QFont font = AppTheme::monospaceFont(kFontSize);
+    // Scintilla takes one family name and sizes in points: give it the family that matched
+    // (not the first one asked for) and the size in points, or it falls back to its default.
+    QFont font = AppTheme::monospaceFont(kFontSize);
+    font.setFamily(QFontInfo(font).family());
+    font.setPointSizeF(kFontSize * 72.0 / 96.0);
     if (m_lexer) {
         m_lexer->setDefaultFont(font);
         m_lexer->setDefaultPaper(palette.code);
