@@ -12,7 +12,7 @@
 #include "widgets/studio/basics.h"
 
 #include <QComboBox>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTextBlock>
+
+#include <cmath>
 
 namespace Velmora {
 
@@ -47,12 +49,20 @@ public:
 
     QSize sizeHint() const override
     {
-        const int width = fontMetrics().horizontalAdvance(text()) + 28;
+        ensurePolished();
+        // Rounded up, so the text never falls a fraction short and gets an ellipsis.
+        const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 30;
         return { std::min(width, 260), kChipHeight };
     }
     QSize minimumSizeHint() const override { return { 48, kChipHeight }; }
 
 protected:
+    void changeEvent(QEvent* event) override
+    {
+        QAbstractButton::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            updateGeometry();
+    }
     void paintEvent(QPaintEvent*) override
     {
         const StudioPalette& palette = StudioPalette::current();
@@ -67,7 +77,7 @@ protected:
         painter.setBrush(on ? palette.accentSoft : underMouse() ? palette.selected : palette.raised);
         painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
         painter.setPen(on ? palette.accentText : palette.textSoft);
-        const QRect textBox = rect().adjusted(14, 0, -14, 0);
+        const QRect textBox = rect().adjusted(13, 0, -13, 0);
         painter.drawText(
             textBox, Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, textBox.width()));
     }
@@ -95,12 +105,16 @@ QLabel* noteLabel(const QString& text)
     return label;
 }
 
-/// The message under a field that was refused; hidden until there is one.
+/// The message under a field that was refused; hidden until there is one. Its line is kept
+/// while hidden (it is the gap below the field), so the open dialog does not change height.
 QLabel* inlineError(const char* name)
 {
-    QLabel* label = makeLabel(QString(), QStringLiteral("error"));
+    QLabel* label = makeLabel(QStringLiteral(" "), QStringLiteral("error"));
     label->setObjectName(QLatin1String(name));
-    label->setWordWrap(true);
+    label->setContentsMargins(0, 4, 0, 4);
+    QSizePolicy policy = label->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    label->setSizePolicy(policy);
     label->hide();
     return label;
 }
@@ -156,7 +170,15 @@ SwitchButton::SwitchButton(const QString& text, bool checked, QWidget* parent)
 
 QSize SwitchButton::sizeHint() const
 {
+    ensurePolished();
     return { fontMetrics().horizontalAdvance(text()) + 16 + kSwitchWidth, 28 };
+}
+
+void SwitchButton::changeEvent(QEvent* event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        updateGeometry();
 }
 
 void SwitchButton::paintEvent(QPaintEvent*)
@@ -204,11 +226,25 @@ GrowingTextField::GrowingTextField(const QString& hint, int minLines, int maxLin
 
 void GrowingTextField::fitHeight()
 {
-    // The plain-text layout measures the document in lines, wrapped lines included.
+    // The plain-text layout measures the document in lines, wrapped lines included. Measured the
+    // same before and after the field is shown, so an open dialog keeps the height it was given.
     const int lines = std::clamp(int(document()->size().height()), m_minLines, m_maxLines);
-    const int frame = contentsMargins().top() + contentsMargins().bottom()
-        + int(document()->documentMargin() * 2) + 2 * frameWidth();
-    setFixedHeight(lines * fontMetrics().lineSpacing() + frame + 4);
+    ensurePolished();
+    const int chrome = 2 * frameWidth() + viewportMargins().top() + viewportMargins().bottom() + 2;
+    setFixedHeight(lines * fontMetrics().lineSpacing() + int(document()->documentMargin() * 2) + chrome);
+}
+
+void GrowingTextField::showEvent(QShowEvent* event)
+{
+    QPlainTextEdit::showEvent(event);
+    fitHeight();
+}
+
+void GrowingTextField::changeEvent(QEvent* event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitHeight();
 }
 
 // --- PageTypeSelector ---
@@ -313,8 +349,8 @@ AppDialog* showAddPageDialog(WorkspaceController& workspace, QWidget* parent)
     menu->setObjectName(QStringLiteral("showInMenu"));
 
     QList<LayoutItem> items { fieldLabel(QStringLiteral("Title")), Space { 6 }, title, titleError,
-        Space { 14 }, fieldLabel(QStringLiteral("What should the page do?")), Space { 6 }, purpose,
-        purposeError, Space { 14 }, type };
+        Space { 4 }, fieldLabel(QStringLiteral("What should the page do?")), Space { 6 }, purpose,
+        purposeError, Space { 4 }, type };
     if (roles)
         items << Space { 14 } << roles;
     items << Space { 14 } << menu;

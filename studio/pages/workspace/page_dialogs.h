@@ -24,6 +24,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };
 
@@ -33,6 +34,10 @@ class GrowingTextField : public QPlainTextEdit {
     Q_OBJECT
 public:
     GrowingTextField(const QString& hint, int minLines, int maxLines, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void fitHeight();

@@ -29,14 +29,11 @@ QCoro::Task<> loadInto(QPointer<CodeEditor> editor, QPointer<QLabel> message, QS
         co_return;
     if (!read.error.isEmpty()) {
         message->setText(read.error);
-        setStyleProperty(message, "role", QStringLiteral("error"));
+        message->show();
         editor->hide();
         co_return;
     }
-    message->hide();
     editor->showFile(path, read.text);
-    editor->setReadOnly(true);
-    editor->setObjectName(QStringLiteral("sharedFileEditor"));
 }
 
 } // namespace
@@ -73,12 +70,14 @@ AppDialog* showSharedFileDialog(const QString& projectFolder, const QString& rel
     note->setObjectName(QStringLiteral("sharedFileNote"));
     note->setWordWrap(true);
     note->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QLabel* message = makeLabel(QStringLiteral("Reading the file…"), QStringLiteral("muted"));
+    QLabel* message = makeLabel(QString(), QStringLiteral("error"));
     message->setObjectName(QStringLiteral("sharedFileMessage"));
     message->setWordWrap(true);
+    message->hide();
     auto* editor = new CodeEditor;
+    editor->setObjectName(QStringLiteral("sharedFileEditor"));
     editor->setReadOnly(true);
-    editor->setMinimumHeight(kEditorHeight);
+    editor->setFixedHeight(kEditorHeight);
     Column { note, Space { 12 }, message, editor }.attachTo(content);
 
     AppDialogOptions options;
