@@ -284,12 +284,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("items");
         QTest::newRow("planned page")
             << u"orders"_s
-            << QStringList { u"Write with AI"_s, u"Edit details (disabled)"_s, u"Delete page"_s };
+            << QStringList { u"Write with AI"_s, u"Edit details"_s, u"Delete page"_s };
         QTest::newRow("written page")
             << u"items"_s
-            << QStringList { u"Rewrite with AI"_s, u"Edit details (disabled)"_s, u"Delete page"_s };
+            << QStringList { u"Rewrite with AI"_s, u"Edit details"_s, u"Delete page"_s };
         QTest::newRow("sign-in page") << u"auth"_s
-                                      << QStringList { u"Rewrite with AI"_s, u"Edit details (disabled)"_s,
+                                      << QStringList { u"Rewrite with AI"_s, u"Edit details"_s,
                                              u"Authentication options (disabled)"_s,
                                              u"Sign-in layout (disabled)"_s, u"Reset to the default"_s };
     }

@@ -8,6 +8,7 @@
 #include "controllers/workspace_controller.h"
 #include "pages/workspace/assistant_dock.h"
 #include "pages/workspace/plan_view.h"
+#include "pages/workspace/problem_groups.h"
 #include "pages/workspace/stage_area.h"
 #include "pages/workspace/stage_bar.h"
 #include "pages/workspace/terminal/terminal_panel.h"
@@ -19,6 +20,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -28,6 +31,7 @@ using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(Stage)
 Q_DECLARE_METATYPE(StageState)
+Q_DECLARE_METATYPE(Problem)
 
 namespace {
 
@@ -265,6 +269,44 @@ private Q_SLOTS:
         workspace.selectPage(u"items"_s);
         workspace.selectPage(u"items"_s);
         QCOMPARE(pages, QStringList({ u"orders"_s, u"items"_s })); // a new code view per page
+    }
+
+    void problemGroups()
+    {
+        const Problem error { u"Undefined name 'x'."_s, u"app/lib/features/orders/orders_page.dart"_s, 4, 2,
+            true };
+        const Problem warning { u"Unused import."_s, u"api/src/routes/orders.js"_s, 1, std::nullopt, false };
+        PageProblemGroup::Content content;
+        content.title = u"Orders"_s;
+        content.route = u"/orders"_s;
+        content.problems = { error, warning };
+        content.fixable = true;
+        PageProblemGroup group(content);
+        QSignalSpy opened(&group, &PageProblemGroup::problemOpened);
+        QSignalSpy fix(&group, &PageProblemGroup::fixRequested);
+        QSignalSpy openPage(&group, &PageProblemGroup::openPageRequested);
+        QCOMPARE(group.rows().size(), 2);
+        QCOMPARE(group.rows().at(1)->text(), u"Unused import.  ·  api/src/routes/orders.js:1"_s);
+        group.rows().at(0)->click();
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.at(0).at(0).value<Problem>(), error);
+        group.fixButton()->click();
+        group.openButton()->click();
+        QCOMPARE(fix.size(), 1);
+        QCOMPARE(openPage.size(), 1);
+
+        // Nothing fixable: no Fix; a fix running: it waits.
+        content.fixable = false;
+        QVERIFY(!PageProblemGroup(content).fixButton());
+        content.fixable = true;
+        content.fixing = true;
+        QVERIFY(!PageProblemGroup(content).fixButton()->isEnabled());
+
+        SharedProblemGroup shared({ error });
+        QSignalSpy sharedOpened(&shared, &SharedProblemGroup::problemOpened);
+        shared.rows().at(0)->click();
+        QCOMPARE(sharedOpened.size(), 1);
+        QVERIFY(!shared.findChild<QPushButton*>());
     }
 
     void menusGetTheWorkspaceItemsWhileThePageLives()

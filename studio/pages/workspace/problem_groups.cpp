@@ -9,6 +9,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace Velmora {
 
@@ -23,7 +24,7 @@ QLabel* countLabel(qsizetype count)
     return label;
 }
 
-QWidget* problemList(const QList<Problem>& problems, QList<QPushButton*>& rows, QObject* owner,
+QWidget* problemList(const QList<Problem>& problems, QList<QToolButton*>& rows, QObject* owner,
     const std::function<void(const Problem&)>& open)
 {
     auto* list = new QWidget;
@@ -31,8 +32,8 @@ QWidget* problemList(const QList<Problem>& problems, QList<QPushButton*>& rows, 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     for (const Problem& problem : problems) {
-        QPushButton* row = makeProblemRow(problem);
-        QObject::connect(row, &QPushButton::clicked, owner, [open, problem] { open(problem); });
+        QToolButton* row = makeProblemRow(problem);
+        QObject::connect(row, &QToolButton::clicked, owner, [open, problem] { open(problem); });
         column->addWidget(row);
         rows.append(row);
     }
@@ -52,11 +53,15 @@ QString problemLocation(const Problem& problem)
     return location;
 }
 
-QPushButton* makeProblemRow(const Problem& problem)
+QToolButton* makeProblemRow(const Problem& problem)
 {
-    auto* row = new QPushButton;
+    auto* row = new QToolButton;
     row->setObjectName(QStringLiteral("problemRow"));
-    row->setProperty("role", QStringLiteral("row"));
+    row->setProperty("kind", QStringLiteral("text"));
+    row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    row->setAutoRaise(true);
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row->setFixedHeight(28);
     row->setCursor(Qt::PointingHandCursor);
     row->setIcon(
         StudioIcons::icon(problem.isError ? QStringLiteral("error-circle") : QStringLiteral("warning"),

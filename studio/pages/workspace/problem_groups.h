@@ -7,6 +7,7 @@
 #include <functional>
 
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace Velmora {
@@ -33,7 +34,7 @@ public:
     /// Null when nothing in the group can be fixed.
     QPushButton* fixButton() const { return m_fix; }
     /// The problem rows in order.
-    QList<QPushButton*> rows() const { return m_rows; }
+    QList<QToolButton*> rows() const { return m_rows; }
 
 Q_SIGNALS:
     void openPageRequested();
@@ -43,7 +44,7 @@ Q_SIGNALS:
 private:
     QPushButton* m_open;
     QPushButton* m_fix = nullptr;
-    QList<QPushButton*> m_rows;
+    QList<QToolButton*> m_rows;
 };
 
 /// The problems in shared files, which the AI never edits: a lock, "Shared files", the count
@@ -53,17 +54,17 @@ class SharedProblemGroup : public QWidget {
 public:
     explicit SharedProblemGroup(const QList<Problem>& problems, QWidget* parent = nullptr);
 
-    QList<QPushButton*> rows() const { return m_rows; }
+    QList<QToolButton*> rows() const { return m_rows; }
 
 Q_SIGNALS:
     void problemOpened(const Problem& problem);
 
 private:
-    QList<QPushButton*> m_rows;
+    QList<QToolButton*> m_rows;
 };
 
 /// One problem as a row: the mark, the message and "file:line:column".
-QPushButton* makeProblemRow(const Problem& problem);
+QToolButton* makeProblemRow(const Problem& problem);
 /// "app/lib/x.dart:12:5", leaving out what is not known.
 QString problemLocation(const Problem& problem);
 

@@ -2,6 +2,8 @@
 
 #include "controllers/workspace_controller.h"
 #include "pages/workspace/list_features_dialog.h"
+#include "pages/workspace/page_dialogs.h"
+#include "pages/workspace/shared_file_dialog.h"
 #include "pages/workspace/stage_area.h"
 #include "pages/workspace/terminal/terminal_panel.h"
 #include "pages/workspace/terminal/workspace_status_bar.h"
@@ -24,11 +26,12 @@ WorkspacePage::WorkspacePage(WorkspaceController& workspace, WorkspacePageParts 
     , m_column(new QVBoxLayout(this))
     , m_body(new QHBoxLayout)
     , m_main(new QStackedWidget)
-    , m_stageArea(new StageArea(workspace, m_hooks))
 {
     setProperty("role", QStringLiteral("screen"));
     setAttribute(Qt::WA_StyledBackground);
+    // Before any piece is made: the assistant dock keeps a copy.
     fillHooks();
+    m_stageArea = new StageArea(workspace, m_hooks);
     m_main->setObjectName(QStringLiteral("workspaceMain"));
     m_main->addWidget(m_stageArea);
     if (parts.terminals) {
@@ -72,9 +75,21 @@ void WorkspacePage::fillHooks()
     // Dialogs and views that are there fill their hook here; the others stay empty, and the
     // controls that open them say they come later.
     QPointer<WorkspaceController> workspace(&m_workspace);
+    m_hooks->addPage = [this, workspace] {
+        if (workspace)
+            showAddPageDialog(*workspace, this);
+    };
+    m_hooks->pageDetails = [this, workspace](const QString& pageId) {
+        if (workspace)
+            showPageDetailsDialog(*workspace, pageId, this);
+    };
     m_hooks->listFeatures = [this, workspace](const QString& pageId) {
         if (workspace)
             showListFeaturesDialog(*workspace, pageId, this);
+    };
+    m_hooks->openSharedFile = [this, workspace](const QString& path) {
+        if (workspace)
+            showSharedFileDialog(workspace->project().folder, path, this);
     };
 }
 

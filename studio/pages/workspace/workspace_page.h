@@ -75,7 +75,7 @@ private:
     QBoxLayout* m_column;
     QBoxLayout* m_body;
     QStackedWidget* m_main;
-    StageArea* m_stageArea;
+    StageArea* m_stageArea = nullptr;
     TerminalPanel* m_terminalPanel = nullptr;
     QWidget* m_topBar = nullptr;
     QWidget* m_sidebar = nullptr;
