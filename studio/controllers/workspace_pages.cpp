@@ -193,11 +193,19 @@ QStringList WorkspaceController::pageFiles(const PageSpec& page) const
 
 const PageSpec* WorkspaceController::ownerOf(const QString& path) const
 {
-    for (const PageSpec* page : m_project.codePages()) {
-        if (page->owns(path))
-            return page;
-    }
-    return nullptr;
+    // A page owns its route file and what is below its feature folder: the id is in the path,
+    // so one look-up finds the only page that can own it.
+    static const QString routes = QStringLiteral("api/src/routes/");
+    static const QString features = QStringLiteral("app/lib/features/");
+    QString id;
+    if (path.startsWith(routes) && path.endsWith(QLatin1String(".js")))
+        id = path.mid(routes.size(), path.size() - routes.size() - 3);
+    else if (path.startsWith(features))
+        id = path.mid(features.size()).section(QLatin1Char('/'), 0, 0);
+    if (id.isEmpty())
+        return nullptr;
+    const PageSpec* page = m_project.pageById(id);
+    return page && page->owns(path) ? page : nullptr;
 }
 
 const QHash<QString, WorkspaceController::PageProblems>& WorkspaceController::problemsByPage() const

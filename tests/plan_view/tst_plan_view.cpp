@@ -170,7 +170,7 @@ private Q_SLOTS:
             QSignalSpy asked(&view, &PlanView::addPageRequested);
             int opened = 0;
             auto hooks = std::make_shared<WorkspaceHooks>();
-            hooks->addPage = [&] { ++opened; };
+            hooks->addPageDialog = [&] { ++opened; };
             view.setHooks(hooks);
             QTest::mouseClick(button(&view, "addPageButton"), Qt::LeftButton);
             QCOMPARE(asked.size(), 1);

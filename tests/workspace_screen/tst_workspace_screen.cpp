@@ -271,6 +271,21 @@ private Q_SLOTS:
         QCOMPARE(pages, QStringList({ u"orders"_s, u"items"_s })); // a new code view per page
     }
 
+    void aBigPlanGetsItsCardsInBatches()
+    {
+        VelmoraProject p = project();
+        p.pages.clear();
+        for (int i = 0; i < 30; ++i)
+            p.pages.append(page(u"page%1"_s.arg(i), PageStatus::planned));
+        WorkspaceController workspace(p);
+        PlanView view(workspace);
+        // The first batch comes at once, the rest on later turns, in the plan's order.
+        QCOMPARE(view.cards().size(), PlanView::kCardsPerTurn);
+        QTRY_COMPARE(view.cards().size(), 30);
+        QCOMPARE(view.cards().last(), view.cardFor(u"page29"_s));
+        QVERIFY(view.authCard());
+    }
+
     void problemGroups()
     {
         const Problem error { u"Undefined name 'x'."_s, u"app/lib/features/orders/orders_page.dart"_s, 4, 2,

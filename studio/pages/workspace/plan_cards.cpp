@@ -137,6 +137,11 @@ PlanPageCard::PlanPageCard(SharedWorkspaceHooks hooks, ActionHandler onAction,
 
 void PlanPageCard::setPage(const PageSpec& page, PageDotState dot, bool first, bool last, bool busy)
 {
+    // Most refreshes change one page of many: the others are left as they are.
+    const Shown shown { page, dot, first, last, busy };
+    if (m_shown == shown)
+        return;
+    m_shown = shown;
     m_pageId = page.id;
     m_dot->setState(dot);
     m_title->setText(page.title);

@@ -51,6 +51,15 @@ public:
     QMenu* actionsMenu() const { return m_menu; }
 
 private:
+    struct Shown {
+        PageSpec page;
+        PageDotState dot;
+        bool first;
+        bool last;
+        bool busy;
+        bool operator==(const Shown&) const = default;
+    };
+    std::optional<Shown> m_shown; // what the card shows now
     SharedWorkspaceHooks m_hooks;
     ActionHandler m_onAction;
     QString m_pageId;

@@ -44,9 +44,10 @@ int PlanView::columnsFor(int width)
     return std::clamp((width + kCardGap) / kCardStep, 1, 4);
 }
 
-PlanView::PlanView(WorkspaceController& workspace, QWidget* parent)
+PlanView::PlanView(WorkspaceController& workspace, SharedWorkspaceHooks hooks, QWidget* parent)
     : QWidget(parent)
     , m_workspace(&workspace)
+    , m_hooks(hooks ? std::move(hooks) : std::make_shared<const WorkspaceHooks>())
     , m_stack(new QStackedLayout(this))
     , m_page(new QWidget)
     , m_progress(new BuildProgress(workspace))
@@ -169,8 +170,8 @@ PlanView::PlanView(WorkspaceController& workspace, QWidget* parent)
     });
     connect(m_addPage, &QPushButton::clicked, this, [this] {
         Q_EMIT addPageRequested();
-        if (m_hooks->addPage)
-            m_hooks->addPage();
+        if (m_hooks->addPageDialog)
+            m_hooks->addPageDialog();
     });
     connect(m_appSettings, &QPushButton::clicked, this, [this] {
         if (m_hooks->appSettings)
@@ -244,9 +245,9 @@ void PlanView::refresh()
     offer(m_appTheme, m_hooks->appTheme, QStringLiteral("The app theme dialog"));
     offer(m_appLayout, m_hooks->appLayout, QStringLiteral("The app layout dialog"));
     m_addPage->setToolTip(
-        m_hooks->addPage ? QString() : notYetTooltip(QStringLiteral("The add-page dialog")));
+        m_hooks->addPageDialog ? QString() : notYetTooltip(QStringLiteral("The add-page dialog")));
     m_addPage->setVisible(scaffolded);
-    m_addPage->setEnabled(!busy && bool(m_hooks->addPage));
+    m_addPage->setEnabled(!busy && bool(m_hooks->addPageDialog));
     m_planButton->setVisible(scaffolded);
     m_planButton->setEnabled(!busy);
     m_planButton->setText(hasPages ? QStringLiteral("Re-plan with AI") : QStringLiteral("Plan the pages"));
@@ -283,13 +284,16 @@ void PlanView::syncCards(bool busy)
     const VelmoraProject& project = workspace.project();
     const bool showGrid = project.scaffolded && !project.pages.isEmpty();
     QStringList order;
+    QSet<QString> planned;
     if (showGrid) {
-        for (const PageSpec& page : project.pages)
+        for (const PageSpec& page : project.pages) {
             order.append(page.id);
+            planned.insert(page.id);
+        }
     }
     // Cards of pages that left the plan go; the others stay and are updated in place.
     for (auto it = m_cards.begin(); it != m_cards.end();) {
-        if (!order.contains(it.key())) {
+        if (!planned.contains(it.key())) {
             delete it.value();
             it = m_cards.erase(it);
         } else {
@@ -325,11 +329,26 @@ void PlanView::syncCards(bool busy)
         return PageStatusDot::stateOf(
             page.status, edit && edit->id == page.id, counts.errors, counts.problems);
     };
+    // A big plan gets its cards a batch per turn of the event loop, top first, so the first
+    // frame does not wait for cards far below the fold.
+    int made = 0;
+    qsizetype shown = order.size();
     for (qsizetype i = 0; i < order.size(); ++i) {
         PlanPageCard*& card = m_cards[order[i]];
-        if (!card)
+        if (!card) {
+            if (made == kCardsPerTurn) {
+                m_cards.remove(order[i]);
+                shown = i;
+                break;
+            }
             card = new PlanPageCard(m_hooks, act, select, m_grid);
+            ++made;
+        }
         card->setPage(project.pages[i], dotOf(project.pages[i]), i == 0, i == order.size() - 1, busy);
+    }
+    if (shown < order.size()) {
+        order.resize(shown);
+        m_refresh.schedule();
     }
 
     // The authentication card comes last, with a lock while the app has no sign-in page.

@@ -40,7 +40,11 @@ public:
     using Confirm = std::function<QCoro::Task<bool>(
         QString title, QString message, QString confirmLabel, bool destructive)>;
 
-    explicit PlanView(WorkspaceController& workspace, QWidget* parent = nullptr);
+    /// New cards made per turn of the event loop.
+    static constexpr int kCardsPerTurn = 12;
+
+    explicit PlanView(
+        WorkspaceController& workspace, SharedWorkspaceHooks hooks = {}, QWidget* parent = nullptr);
 
     /// The grid's columns for a width: floor((width + 14) / 314), held between 1 and 4.
     static int columnsFor(int width);

@@ -172,8 +172,7 @@ void StageArea::sync()
     const bool plan = view == WorkspaceView::plan || (view == WorkspaceView::page && !selected);
     if (plan) {
         if (!m_plan) {
-            m_plan = new PlanView(*m_workspace);
-            m_plan->setHooks(m_hooks);
+            m_plan = new PlanView(*m_workspace, m_hooks);
             m_stack->addWidget(m_plan);
         }
         m_stack->setCurrentWidget(m_plan);

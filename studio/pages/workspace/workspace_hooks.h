@@ -17,7 +17,7 @@ namespace Velmora {
 /// open yet: its button or menu item is disabled and says so in its tooltip.
 struct WorkspaceHooks {
     // Page dialogs.
-    std::function<void()> addPage;
+    std::function<void()> addPageDialog;
     /// The page details dialog; the sign-in page gets its own.
     std::function<void(const QString& pageId)> pageDetails;
     std::function<void(const QString& pageId)> listFeatures;

@@ -75,7 +75,7 @@ void WorkspacePage::fillHooks()
     // Dialogs and views that are there fill their hook here; the others stay empty, and the
     // controls that open them say they come later.
     QPointer<WorkspaceController> workspace(&m_workspace);
-    m_hooks->addPage = [this, workspace] {
+    m_hooks->addPageDialog = [this, workspace] {
         if (workspace)
             showAddPageDialog(*workspace, this);
     };

@@ -280,8 +280,8 @@ WorkspaceSidebar::WorkspaceSidebar(WorkspaceController& workspace, QWidget* pare
     m_sharedApiSection->body()->setContentsMargins(6, 0, 4, 0);
 
     connect(m_addButton, &QToolButton::clicked, this, [this] {
-        if (m_hooks->addPage)
-            m_hooks->addPage();
+        if (m_hooks->addPageDialog)
+            m_hooks->addPageDialog();
     });
     connect(m_hideButton, &QToolButton::clicked, this, [this] { m_workspace.toggleSidebar(); });
 
@@ -346,7 +346,7 @@ void WorkspaceSidebar::refresh()
 void WorkspaceSidebar::refreshHeader()
 {
     const bool canAdd = m_workspace.project().scaffolded && !m_workspace.isBusy();
-    const bool canOpen = bool(m_hooks->addPage);
+    const bool canOpen = bool(m_hooks->addPageDialog);
     m_addButton->setEnabled(canOpen && canAdd);
     m_addButton->setToolTip(
         canOpen ? QStringLiteral("Add a page") : notYetTooltip(QStringLiteral("Adding a page")));
