@@ -6,6 +6,7 @@
 #include "gate.h"
 #include "manual_delay.h"
 #include "pages/workspace/build_progress.h"
+#include "pages/workspace/page_chip.h"
 #include "pages/workspace/progress_widgets.h"
 #include "pages/workspace/stage_area.h"
 #include "pages/workspace/workspace_page.h"
@@ -115,11 +116,17 @@ private Q_SLOTS:
         QCOMPARE(progress->ticks(), 7);
         QCOMPARE(text(progress, "runTip"), runStepTips(RunStep::pages).at(1));
 
-        // A written page shows when the workspace says the project changed.
+        // A written page shows when the workspace says the project changed, on the same chips.
+        const QList<PageChip*> chips = progress->findChildren<PageChip*>();
+        QCOMPARE(chips.size(), 2);
         workspace.project().pages[1].status = PageStatus::generated;
         workspace.bumpRevision();
         QTRY_COMPARE(text(progress, "runPagesCount"), u"1 of 2"_s);
         QTRY_COMPARE(progress->findChild<RunProgressBar*>()->value(), 0.25);
+        QCOMPARE(progress->findChildren<PageChip*>(), chips);
+        QCOMPARE(chips[1]->status(), PageStatus::generated);
+        QCOMPARE(chips[1]->toolTip(), u"Written"_s);
+        QCOMPARE(chips[0]->status(), PageStatus::generating);
 
         gate.open();
         Test::await(std::move(running));

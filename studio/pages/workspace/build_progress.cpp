@@ -39,7 +39,8 @@ QFont pixelFont(const QFont& base, int pixelSize, QFont::Weight weight = QFont::
 class StepRow : public QWidget {
 public:
     explicit StepRow(const RunStepRow& row)
-        : m_highlighted(row.highlighted)
+        : m_row(row)
+        , m_highlighted(row.highlighted)
     {
         setObjectName(QStringLiteral("runStep:") + enumName(row.step));
         auto* mark = new QWidget;
@@ -86,6 +87,7 @@ public:
             count->setObjectName(QStringLiteral("runPagesCount"));
             count->setFont(AppTheme::monospaceFont(12));
             heading->addWidget(count);
+            m_count = count;
         }
 
         auto* text = new QVBoxLayout;
@@ -97,8 +99,11 @@ public:
             auto* chips = new QWidget;
             chips->setObjectName(QStringLiteral("runPageChips"));
             auto* flow = new FlowLayout(6, 6, chips);
-            for (const RunPageChip& chip : row.chips)
-                flow->addWidget(new PageChip(chip.title, chip.status));
+            for (const RunPageChip& chip : row.chips) {
+                auto* pageChip = new PageChip(chip.title, chip.status);
+                flow->addWidget(pageChip);
+                m_chips.append(pageChip);
+            }
             text->addSpacing(7);
             text->addWidget(chips);
         }
@@ -108,6 +113,31 @@ public:
         layout->setSpacing(12);
         layout->addWidget(mark, 0, Qt::AlignTop);
         layout->addLayout(text, 1);
+    }
+
+    /// Brings the row to `row` in place when only its page count and its pages' statuses
+    /// changed (what writing many pages changes, page after page); false when it must be made
+    /// again.
+    bool updateTo(const RunStepRow& row)
+    {
+        RunStepRow shape = row;
+        shape.pagesCount = m_row.pagesCount;
+        if (shape.chips.size() != m_row.chips.size() || bool(m_count) == row.pagesCount.isEmpty())
+            return false;
+        for (qsizetype i = 0; i < shape.chips.size(); ++i)
+            shape.chips[i] = m_row.chips[i];
+        if (!(shape == m_row))
+            return false;
+        for (qsizetype i = 0; i < row.chips.size(); ++i) {
+            if (row.chips[i].title != m_row.chips[i].title)
+                return false;
+        }
+        if (m_count)
+            m_count->setText(row.pagesCount);
+        for (qsizetype i = 0; i < row.chips.size(); ++i)
+            m_chips[i]->setStatus(row.chips[i].status);
+        m_row = row;
+        return true;
     }
 
 protected:
@@ -124,6 +154,9 @@ protected:
     }
 
 private:
+    RunStepRow m_row;
+    QLabel* m_count = nullptr;
+    QList<PageChip*> m_chips;
     bool m_highlighted;
 };
 
@@ -380,13 +413,30 @@ void BuildProgress::fillSteps(const RunView& view)
     // Rebuilt only when something in the list changed, so spinners keep turning smoothly.
     if (m_shownRows == view.rows)
         return;
-    m_shownRows = view.rows;
-    while (QLayoutItem* item = m_stepList->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    // Rows whose shape stayed are brought up to date in place; the others are made again.
+    const bool sameSteps = m_shownRows && m_shownRows->size() == view.rows.size();
+    if (!sameSteps) {
+        while (QLayoutItem* item = m_stepList->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
     }
-    for (const RunStepRow& row : view.rows)
+    for (qsizetype i = 0; i < view.rows.size(); ++i) {
+        const RunStepRow& row = view.rows[i];
+        if (sameSteps) {
+            if ((*m_shownRows)[i] == row)
+                continue;
+            auto* shown = static_cast<StepRow*>(m_stepList->itemAt(int(i))->widget());
+            if (shown->updateTo(row))
+                continue;
+            auto* made = new StepRow(row);
+            m_stepList->replaceWidget(shown, made);
+            delete shown;
+            continue;
+        }
         m_stepList->addWidget(new StepRow(row));
+    }
+    m_shownRows = view.rows;
     m_steps->setVisible(!view.rows.isEmpty());
 }
 

@@ -7,6 +7,7 @@
 #include "widgets/studio/basics.h"
 #include "widgets/studio/indicators.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
 
@@ -45,14 +46,37 @@ PageChip::PageChip(const QString& title, PageStatus status, QWidget* parent)
 {
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    setToolTip(pageChipTooltip(status));
     setAccessibleName(title);
+    m_mark = markFor(status);
+    Row { m_mark, m_title }.spacing(6).margins(9, 0, 11, 0).attachTo(this);
+    showStatus();
+}
+
+void PageChip::setStatus(PageStatus status)
+{
+    if (status == m_status)
+        return;
+    m_status = status;
+    // Only the mark changes hands; the chip keeps its place in the flow.
+    auto* row = static_cast<QBoxLayout*>(layout());
+    QWidget* mark = markFor(status);
+    row->replaceWidget(m_mark, mark);
+    delete m_mark;
+    m_mark = mark;
+    setStyleProperty(m_title, "role",
+        status == PageStatus::generating ? QStringLiteral("accent") : QStringLiteral("soft"));
+    showStatus();
+    update();
+}
+
+void PageChip::showStatus()
+{
+    setToolTip(pageChipTooltip(m_status));
     setAccessibleDescription(toolTip());
     QFont small = m_title->font();
     small.setPixelSize(12);
-    small.setWeight(status == PageStatus::generating ? QFont::DemiBold : QFont::Medium);
+    small.setWeight(m_status == PageStatus::generating ? QFont::DemiBold : QFont::Medium);
     m_title->setFont(small);
-    Row { markFor(status), m_title }.spacing(6).margins(9, 0, 11, 0).attachTo(this);
 }
 
 QString PageChip::title() const

@@ -20,11 +20,15 @@ public:
 
     QString title() const;
     PageStatus status() const { return m_status; }
+    void setStatus(PageStatus status);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void showStatus();
+
+    QWidget* m_mark;
     QLabel* m_title;
     PageStatus m_status;
 };
