@@ -13,6 +13,7 @@
 #include "pages/workspace/stage_bar.h"
 #include "pages/workspace/terminal/terminal_panel.h"
 #include "pages/workspace/workspace_page.h"
+#include "pages/workspace/workspace_sidebar.h"
 #include "pages/workspace/workspace_top_bar.h"
 #include "test_support.h"
 #include "widgets/studio_menu_bar.h"
@@ -284,6 +285,28 @@ private Q_SLOTS:
         QTRY_COMPARE(view.cards().size(), 30);
         QCOMPARE(view.cards().last(), view.cardFor(u"page29"_s));
         QVERIFY(view.authCard());
+    }
+
+    void aLongPlanGetsItsSidebarRowsInBatches()
+    {
+        VelmoraProject p = project();
+        p.pages.clear();
+        QStringList ids;
+        for (int i = 0; i < 100; ++i) {
+            ids.append(u"page%1"_s.arg(i));
+            p.pages.append(page(ids.last(), PageStatus::planned));
+        }
+        WorkspaceController workspace(p);
+        WorkspaceSidebar sidebar(workspace);
+        QCOMPARE(sidebar.pageRowIds().size(), WorkspaceSidebar::kRowsPerTurn);
+        QTRY_COMPARE(sidebar.pageRowIds(), ids);
+        // A page moved while rows were still coming keeps its row and lands in its place.
+        workspace.project().pages.move(99, 0);
+        ids.move(99, 0);
+        SidebarPageRow* moved = sidebar.row(u"page99"_s);
+        workspace.bumpRevision();
+        QTRY_COMPARE(sidebar.pageRowIds(), ids);
+        QCOMPARE(sidebar.row(u"page99"_s), moved);
     }
 
     void problemGroups()

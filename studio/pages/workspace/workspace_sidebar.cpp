@@ -402,8 +402,18 @@ void WorkspaceSidebar::refreshRows()
     }
 
     QVBoxLayout* body = m_pagesSection->body();
+    // A long plan gets its rows a batch per turn of the event loop, top first.
+    int made = 0;
     for (int i = 0; i < project.pages.size(); ++i) {
         const PageSpec& page = project.pages[i];
+        const bool fresh = !m_rows.contains(page.id);
+        if (fresh && made == kRowsPerTurn) {
+            for (qsizetype later = i; later < project.pages.size(); ++later)
+                kept.insert(project.pages[later].id);
+            m_refresh->schedule();
+            break;
+        }
+        made += fresh ? 1 : 0;
         SidebarPageRow* row = takeRow(page.id);
         // Rows keep their widget across changes; only their place follows the plan's order.
         if (body->indexOf(row) != i + 1) {

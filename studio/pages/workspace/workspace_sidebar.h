@@ -99,6 +99,8 @@ class WorkspaceSidebar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 270;
+    /// New page rows made per turn of the event loop.
+    static constexpr int kRowsPerTurn = 40;
 
     /// The app's and the API's shared files, shown when they exist.
     static const QStringList& sharedUiFiles();
