@@ -71,24 +71,14 @@ int appChangeRequests(Test::LocalService& service)
 
 } // namespace
 
-class AppChangePromptTest : public QObject {
+class AppChangePromptTest : public Test::ServiceTestCase {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_service = std::make_unique<Test::LocalService>();
-        QVERIFY2(m_service->isRunning(), qPrintable(m_service->errorString()));
-        m_token = m_service->issueToken(u"octo"_s);
-        QVERIFY(!m_token.isEmpty());
-    }
+    void initTestCase() { QVERIFY2(startService(), qPrintable(m_service->errorString())); }
     void init()
     {
-        m_stores = std::make_unique<Test::IsolatedStores>();
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_service->writeScript(u"queue.json"_s, Json::object());
-        VelmoraProject project = Test::builtProject(m_dir->path(), { u"tasks"_s, u"dashboard"_s });
-        for (PageSpec& page : project.pages)
-            page.status = PageStatus::generated;
+        startTest();
+        VelmoraProject project = Test::writtenProject(m_dir->path(), { u"tasks"_s, u"dashboard"_s });
         m_fixture = std::make_unique<Test::ServiceWorkspace>(*m_service, m_token, project);
         m_requestsBefore = appChangeRequests(*m_service);
         m_prompt = std::make_unique<AppChangePrompt>(m_fixture->workspace);
@@ -99,8 +89,7 @@ private Q_SLOTS:
     {
         m_prompt.reset();
         m_fixture.reset();
-        Registry::clear();
-        m_stores.reset();
+        endTest();
     }
 
     void mainButtonFollowsTheChange_data()
@@ -359,10 +348,6 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<Test::LocalService> m_service;
-    QString m_token;
-    std::unique_ptr<Test::IsolatedStores> m_stores;
-    std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Test::ServiceWorkspace> m_fixture;
     std::unique_ptr<AppChangePrompt> m_prompt;
     int m_requestsBefore = 0;

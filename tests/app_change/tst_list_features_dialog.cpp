@@ -36,21 +36,13 @@ void choosePaging(ListFeaturesForm* form, ListPaging paging)
 
 } // namespace
 
-class ListFeaturesDialogTest : public QObject {
+class ListFeaturesDialogTest : public Test::ServiceTestCase {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_service = std::make_unique<Test::LocalService>();
-        QVERIFY2(m_service->isRunning(), qPrintable(m_service->errorString()));
-        m_token = m_service->issueToken(u"octo"_s);
-        QVERIFY(!m_token.isEmpty());
-    }
+    void initTestCase() { QVERIFY2(startService(), qPrintable(m_service->errorString())); }
     void init()
     {
-        m_stores = std::make_unique<Test::IsolatedStores>();
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_service->writeScript(u"queue.json"_s, Json::object());
+        startTest();
         VelmoraProject project = Test::builtProject(m_dir->path(), { u"tasks"_s, u"dashboard"_s });
         PageSpec& tasks = project.pages.front();
         tasks.pattern = PagePattern::list;
@@ -65,8 +57,7 @@ private Q_SLOTS:
     {
         m_host.reset();
         m_fixture.reset();
-        Registry::clear();
-        m_stores.reset();
+        endTest();
     }
 
     void confirmWaitsForAChange_data()
@@ -193,10 +184,6 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<Test::LocalService> m_service;
-    QString m_token;
-    std::unique_ptr<Test::IsolatedStores> m_stores;
-    std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Test::ServiceWorkspace> m_fixture;
     std::unique_ptr<QWidget> m_host;
 };

@@ -58,22 +58,14 @@ QString shownError(QWidget* root, const char* name)
 
 } // namespace
 
-class PageDialogsTest : public QObject {
+class PageDialogsTest : public Test::ServiceTestCase {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_service = std::make_unique<Test::LocalService>();
-        QVERIFY2(m_service->isRunning(), qPrintable(m_service->errorString()));
-        m_token = m_service->issueToken(u"octo"_s);
-        QVERIFY(!m_token.isEmpty());
-    }
+    void initTestCase() { QVERIFY2(startService(), qPrintable(m_service->errorString())); }
     void init()
     {
-        m_stores = std::make_unique<Test::IsolatedStores>();
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_service->writeScript(u"queue.json"_s, Json::object());
+        startTest();
         m_host = std::make_unique<QWidget>();
         m_host->resize(1200, 900);
         m_host->show();
@@ -81,7 +73,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_host.reset();
-        m_stores.reset();
+        endTest();
     }
 
     void detailsSaveRules_data()
@@ -435,10 +427,6 @@ private:
         return project;
     }
 
-    std::unique_ptr<Test::LocalService> m_service;
-    QString m_token;
-    std::unique_ptr<Test::IsolatedStores> m_stores;
-    std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QWidget> m_host;
 };
 

@@ -38,24 +38,14 @@ Json editAnswer(const QString& summary, const Json& files, const Json& deleted =
 } // namespace
 
 /// AI edits under review, app-wide changes and ideas, against the local service.
-class WorkspaceEditsTest : public QObject {
+class WorkspaceEditsTest : public Test::ServiceTestCase {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_service = std::make_unique<Test::LocalService>();
-        QVERIFY2(m_service->isRunning(), qPrintable(m_service->errorString()));
-        m_token = m_service->issueToken(u"octo"_s);
-        QVERIFY(!m_token.isEmpty());
-    }
+    void initTestCase() { QVERIFY2(startService(), qPrintable(m_service->errorString())); }
     void init()
     {
-        m_stores = std::make_unique<Test::IsolatedStores>();
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_service->writeScript(u"queue.json"_s, Json::object());
-        VelmoraProject project = Test::builtProject(m_dir->path(), { u"tasks"_s, u"dashboard"_s });
-        for (PageSpec& page : project.pages)
-            page.status = PageStatus::generated;
+        startTest();
+        VelmoraProject project = Test::writtenProject(m_dir->path(), { u"tasks"_s, u"dashboard"_s });
         m_fixture = std::make_unique<Test::ServiceWorkspace>(*m_service, m_token, project);
         QVERIFY(m_fixture->put(kRoute, routeText(u"// tasks"_s, u"export default {};"_s)));
         QVERIFY(m_fixture->put(kEntry, u"class TasksPage {}\n"_s));
@@ -65,8 +55,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_fixture.reset();
-        Registry::clear();
-        m_stores.reset();
+        endTest();
     }
 
     void aHunkLeftOutIsNotWritten()
@@ -416,10 +405,6 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<Test::LocalService> m_service;
-    QString m_token;
-    std::unique_ptr<Test::IsolatedStores> m_stores;
-    std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Test::ServiceWorkspace> m_fixture;
 };
 

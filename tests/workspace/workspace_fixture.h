@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controllers/workspace_controller.h"
+#include "core/registry.h"
 #include "core/toasts.h"
 #include "local_service.h"
 #include "recording_app_files.h"
@@ -104,5 +105,47 @@ inline QSet<QString> untakenQueues(const LocalService& service)
     }
     return keys;
 }
+
+/// The built project with these pages, every one of them written.
+inline VelmoraProject writtenProject(const QString& folder, const QStringList& pageIds)
+{
+    VelmoraProject project = builtProject(folder, pageIds);
+    for (PageSpec& page : project.pages)
+        page.status = PageStatus::generated;
+    return project;
+}
+
+/// A test class whose tests share one local service, started once with a token; each test gets
+/// fresh stores, a fresh folder and an empty answer queue.
+class ServiceTestCase : public QObject {
+protected:
+    /// From initTestCase: false when the service did not come up or gave no token.
+    bool startService()
+    {
+        m_service = std::make_unique<LocalService>();
+        if (!m_service->isRunning())
+            return false;
+        m_token = m_service->issueToken(QStringLiteral("octo"));
+        return !m_token.isEmpty();
+    }
+    /// From init.
+    void startTest()
+    {
+        m_stores = std::make_unique<IsolatedStores>();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_service->writeScript(QStringLiteral("queue.json"), Json::object());
+    }
+    /// From cleanup, once the test's own workspace and widgets are gone.
+    void endTest()
+    {
+        Registry::clear();
+        m_stores.reset();
+    }
+
+    std::unique_ptr<LocalService> m_service;
+    QString m_token;
+    std::unique_ptr<IsolatedStores> m_stores;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
 
 } // namespace Velmora::Test
