@@ -46,48 +46,12 @@ struct MessageSlot {
 // --- AppChangeField ---
 
 AppChangeField::AppChangeField(QWidget* parent)
-    : QPlainTextEdit(parent)
+    : GrowingTextField(kMinLines, kMaxLines,
+        QStringLiteral(
+            "e.g. Let people create their own account; new accounts get the staff role.  (Ctrl + Enter)"),
+        parent)
 {
     setObjectName(QStringLiteral("appChangeField"));
-    setPlaceholderText(QStringLiteral(
-        "e.g. Let people create their own account; new accounts get the staff role.  (Ctrl + Enter)"));
-    setTabChangesFocus(true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(heightForLines(kMinLines));
-    connect(document(), &QTextDocument::contentsChanged, this, &AppChangeField::fitHeight);
-}
-
-int AppChangeField::heightForLines(int lines) const
-{
-    const QMargins margins = contentsMargins();
-    return lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + margins.top()
-        + margins.bottom() + 12;
-}
-
-void AppChangeField::keyPressEvent(QKeyEvent* event)
-{
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && event->modifiers().testFlag(Qt::ControlModifier)) {
-        event->accept();
-        Q_EMIT submitted();
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
-}
-
-void AppChangeField::resizeEvent(QResizeEvent* event)
-{
-    QPlainTextEdit::resizeEvent(event);
-    fitHeight();
-}
-
-void AppChangeField::fitHeight()
-{
-    // Wrapped lines count: the layout knows how many lines each block takes.
-    int lines = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-    setFixedHeight(heightForLines(std::clamp(lines, kMinLines, kMaxLines)));
 }
 
 // --- AppChangeStepRow ---

@@ -4,6 +4,7 @@
 #include "models/project.h"
 #include "models/working_records.h"
 #include "widgets/studio/basics.h"
+#include "widgets/studio/growing_text_field.h"
 
 #include <QList>
 #include <QPlainTextEdit>
@@ -17,27 +18,14 @@ namespace Velmora {
 
 class WorkspaceController;
 
-/// The app-change request box: two lines high, growing with its text up to six, then
-/// scrolling. Ctrl + Enter asks for it to be sent.
-class AppChangeField : public QPlainTextEdit {
+/// The app-change request box: two lines high, growing with its text up to six.
+class AppChangeField : public GrowingTextField {
     Q_OBJECT
 public:
     static constexpr int kMinLines = 2;
     static constexpr int kMaxLines = 6;
 
     explicit AppChangeField(QWidget* parent = nullptr);
-
-    int heightForLines(int lines) const;
-
-Q_SIGNALS:
-    void submitted();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void fitHeight();
 };
 
 /// One step of the proposed change: a checkbox bound to the step's tick, what the step does

@@ -46,47 +46,9 @@ QCoro::Task<> editPage(QPointer<WorkspaceController> workspace, QString pageId, 
 // --- AssistantInput ---
 
 AssistantInput::AssistantInput(QWidget* parent)
-    : QPlainTextEdit(parent)
+    : GrowingTextField(kMinLines, kMaxLines, {}, parent)
 {
     setObjectName(QStringLiteral("assistantInput"));
-    setTabChangesFocus(true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(heightForLines(kMinLines));
-    connect(document(), &QTextDocument::contentsChanged, this, &AssistantInput::fitHeight);
-}
-
-int AssistantInput::heightForLines(int lines) const
-{
-    const QMargins margins = contentsMargins();
-    return lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + margins.top()
-        + margins.bottom() + 10;
-}
-
-void AssistantInput::keyPressEvent(QKeyEvent* event)
-{
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && event->modifiers().testFlag(Qt::ControlModifier)) {
-        Q_EMIT submitted();
-        event->accept();
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
-}
-
-void AssistantInput::resizeEvent(QResizeEvent* event)
-{
-    QPlainTextEdit::resizeEvent(event);
-    fitHeight(); // wrapping follows the width
-}
-
-void AssistantInput::fitHeight()
-{
-    // Wrapped lines count: the layout knows how many lines each block takes.
-    int lines = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-    m_lines = std::clamp(lines, kMinLines, kMaxLines);
-    setFixedHeight(heightForLines(m_lines));
 }
 
 // --- AssistantPanel ---

@@ -3,6 +3,7 @@
 #include "controllers/workspace_types.h"
 #include "core/observable.h"
 #include "pages/workspace/workspace_hooks.h"
+#include "widgets/studio/growing_text_field.h"
 
 #include <QHash>
 #include <QList>
@@ -26,30 +27,14 @@ class MessageBubble;
 class SuggestionCard;
 class WorkspaceController;
 
-/// The assistant's text field: one line high, growing with its text up to six, then
-/// scrolling. Ctrl+Enter sends.
-class AssistantInput : public QPlainTextEdit {
+/// The assistant's text field: one line high, growing with its text up to six.
+class AssistantInput : public GrowingTextField {
     Q_OBJECT
 public:
     static constexpr int kMinLines = 1;
     static constexpr int kMaxLines = 6;
 
     explicit AssistantInput(QWidget* parent = nullptr);
-
-    int heightForLines(int lines) const;
-    /// The lines shown now, between one and six.
-    int shownLines() const { return m_lines; }
-
-Q_SIGNALS:
-    void submitted();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void fitHeight();
-    int m_lines = kMinLines;
 };
 
 /// The assistant beside a page (or, without a page, the Data stage's database assistant),

@@ -210,43 +210,6 @@ void SwitchButton::paintEvent(QPaintEvent*)
 
 // --- GrowingTextField ---
 
-GrowingTextField::GrowingTextField(const QString& hint, int minLines, int maxLines, QWidget* parent)
-    : QPlainTextEdit(parent)
-    , m_minLines(minLines)
-    , m_maxLines(maxLines)
-{
-    setPlaceholderText(hint);
-    setTabChangesFocus(true);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    connect(this, &QPlainTextEdit::textChanged, this, &GrowingTextField::fitHeight);
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-        &GrowingTextField::fitHeight);
-    fitHeight();
-}
-
-void GrowingTextField::fitHeight()
-{
-    // The plain-text layout measures the document in lines, wrapped lines included. Measured the
-    // same before and after the field is shown, so an open dialog keeps the height it was given.
-    const int lines = std::clamp(int(document()->size().height()), m_minLines, m_maxLines);
-    ensurePolished();
-    const int chrome = 2 * frameWidth() + viewportMargins().top() + viewportMargins().bottom() + 2;
-    setFixedHeight(lines * fontMetrics().lineSpacing() + int(document()->documentMargin() * 2) + chrome);
-}
-
-void GrowingTextField::showEvent(QShowEvent* event)
-{
-    QPlainTextEdit::showEvent(event);
-    fitHeight();
-}
-
-void GrowingTextField::changeEvent(QEvent* event)
-{
-    QPlainTextEdit::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        fitHeight();
-}
-
 // --- PageTypeSelector ---
 
 PageTypeSelector::PageTypeSelector(PagePattern pattern, QWidget* parent)
@@ -335,10 +298,9 @@ AppDialog* showAddPageDialog(WorkspaceController& workspace, QWidget* parent)
     const QStringList projectRoles = workspace.project().roles;
     auto* content = new QWidget;
     QLineEdit* title = lineField(QString(), QString(), "pageTitle");
-    auto* purpose = new GrowingTextField(
+    auto* purpose = new GrowingTextField(4, 8,
         QStringLiteral(
-            "e.g. A calendar of this week's bookings, colour-coded by room, with a button to add one."),
-        4, 8);
+            "e.g. A calendar of this week's bookings, colour-coded by room, with a button to add one."));
     purpose->setObjectName(QStringLiteral("pagePurpose"));
     QLabel* titleError = inlineError("pageTitleError");
     QLabel* purposeError = inlineError("pagePurposeError");
@@ -405,7 +367,7 @@ AppDialog* showPageDetailsDialog(WorkspaceController& workspace, const QString& 
     auto* content = new QWidget;
     QLineEdit* title = lineField(page->title, QString(), "pageTitle");
     QLineEdit* route = lineField(page->route, QStringLiteral("/orders/:id"), "pageRoute");
-    auto* purpose = new GrowingTextField(QString(), 3, 6);
+    auto* purpose = new GrowingTextField(3, 6);
     purpose->setObjectName(QStringLiteral("pagePurpose"));
     purpose->setPlainText(page->purpose);
     auto* type = new PageTypeSelector(page->pattern);
@@ -488,10 +450,9 @@ AppDialog* showSignInDetailsDialog(WorkspaceController& workspace, QWidget* pare
                        "The AI builds the screens and their API from this."),
         QStringLiteral("soft"));
     intro->setWordWrap(true);
-    auto* how = new GrowingTextField(
+    auto* how = new GrowingTextField(5, 10,
         QStringLiteral("e.g. Customers sign up with name, email and phone. A split screen with the logo on a "
-                       "brand-colour panel."),
-        5, 10);
+                       "brand-colour panel."));
     how->setObjectName(QStringLiteral("signInPurpose"));
     how->setPlainText(page->purpose);
     QLabel* error = inlineError("signInPurposeError");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/enums.h"
+#include "widgets/studio/growing_text_field.h"
 
 #include <QAbstractButton>
 #include <QHash>
@@ -26,24 +27,6 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-};
-
-/// A multi-line field between `minLines` and `maxLines` high that grows with its text and scrolls
-/// past the most. Tab moves the focus on.
-class GrowingTextField : public QPlainTextEdit {
-    Q_OBJECT
-public:
-    GrowingTextField(const QString& hint, int minLines, int maxLines, QWidget* parent = nullptr);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    void fitHeight();
-
-    int m_minLines;
-    int m_maxLines;
 };
 
 /// "Page type": the page patterns by label. A page with no particular type is custom.

@@ -20,31 +20,10 @@ using ReviewParts::uiFont;
 // --- ReviseBox ---
 
 ReviseBox::ReviseBox(QWidget* parent)
-    : QPlainTextEdit(parent)
+    : GrowingTextField(kMinLines, kMaxLines,
+        QStringLiteral("Ask for a different version, for example: keep the filter, but as chips"), parent)
 {
     setObjectName(QStringLiteral("reviewReviseBox"));
-    setPlaceholderText(
-        QStringLiteral("Ask for a different version, for example: keep the filter, but as chips"));
-    setTabChangesFocus(true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(heightForLines(kMinLines));
-    connect(document(), &QTextDocument::contentsChanged, this, &ReviseBox::fitHeight);
-}
-
-int ReviseBox::heightForLines(int lines) const
-{
-    const QMargins margins = contentsMargins();
-    return lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + margins.top()
-        + margins.bottom() + 12;
-}
-
-void ReviseBox::fitHeight()
-{
-    // Wrapped lines count: the layout knows how many lines each block takes.
-    int lines = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-    setFixedHeight(heightForLines(std::clamp(lines, kMinLines, kMaxLines)));
 }
 
 // --- ReviewSummary ---

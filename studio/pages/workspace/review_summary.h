@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/working_records.h"
+#include "widgets/studio/growing_text_field.h"
 
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -13,18 +14,13 @@ namespace Velmora {
 class IconMark;
 
 /// The revise box: three lines high, growing with its text up to six, then scrolling.
-class ReviseBox : public QPlainTextEdit {
+class ReviseBox : public GrowingTextField {
     Q_OBJECT
 public:
     static constexpr int kMinLines = 3;
     static constexpr int kMaxLines = 6;
 
     explicit ReviseBox(QWidget* parent = nullptr);
-
-    int heightForLines(int lines) const;
-
-private:
-    void fitHeight();
 };
 
 /// The review's summary pane (340 wide): what the AI says it changed, the safety checks, and,
