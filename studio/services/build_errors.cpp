@@ -1,0 +1,407 @@
+#include "services/build_errors.h"
+
+#include "core/off_thread.h"
+#include "core/process_runner.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <vector>
+
+namespace Velmora {
+
+namespace {
+
+/// The terminal's colour and cursor sequences removed: ESC "[" [0-9;?]* [ -/]* [@-~].
+QString withoutEscapes(QStringView line)
+{
+    QString out;
+    out.reserve(line.size());
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (i < n) {
+        const QChar c = line[i];
+        if (c == QChar(0x1B) && i + 1 < n && line[i + 1] == QLatin1Char('[')) {
+            qsizetype j = i + 2;
+            while (j < n
+                && ((line[j] >= QLatin1Char('0') && line[j] <= QLatin1Char('9'))
+                    || line[j] == QLatin1Char(';') || line[j] == QLatin1Char('?')))
+                ++j;
+            while (j < n && line[j].unicode() >= 0x20 && line[j].unicode() <= 0x2F)
+                ++j;
+            if (j < n && line[j].unicode() >= 0x40 && line[j].unicode() <= 0x7E) {
+                i = j + 1;
+                continue;
+            }
+        }
+        out.append(c);
+        ++i;
+    }
+    return out;
+}
+
+QStringView rightTrimmed(QStringView text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace())
+        --end;
+    return text.first(end);
+}
+
+bool startsWithWord(QStringView trimmedStart, QLatin1StringView word)
+{
+    return trimmedStart.startsWith(word, Qt::CaseInsensitive);
+}
+
+QStringView leftTrimmed(QStringView text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && text[start].isSpace())
+        ++start;
+    return text.sliced(start);
+}
+
+QString slashes(QString path)
+{
+    return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+struct Parser {
+    QString appFolder; // "/"-separated, ending in "/"; empty when not known
+    BuildErrors result;
+    QSet<QString> keys;
+    QSet<QString> files;
+    QStringList logLines;
+    QSet<QString> logged;
+    QString nodeMessage;
+    bool haveNodeMessage = false;
+
+    void log(QStringView line)
+    {
+        const QStringView kept = rightTrimmed(line);
+        if (kept.isEmpty())
+            return;
+        QString text = kept.toString();
+        if (logged.contains(text))
+            return;
+        logged.insert(text);
+        logLines.append(std::move(text));
+    }
+
+    void addFile(const QString& file)
+    {
+        if (files.contains(file))
+            return;
+        files.insert(file);
+        result.files.append(file);
+    }
+
+    void addProblem(Problem problem)
+    {
+        const QString key = problem.file + QLatin1Char(':')
+            + (problem.line ? QString::number(*problem.line) : QString()) + QLatin1Char(':')
+            + problem.message;
+        if (keys.contains(key))
+            return;
+        keys.insert(key);
+        result.problems.append(std::move(problem));
+    }
+
+    QString appFile(const QString& captured) const
+    {
+        QString path = slashes(captured);
+        if (!appFolder.isEmpty() && path.startsWith(appFolder))
+            path = path.mid(appFolder.size());
+        const qsizetype lib = path.indexOf(QLatin1String("lib/"), 1);
+        if (lib > 0)
+            path = path.mid(lib);
+        if (!path.startsWith(QLatin1String("app/")))
+            path.prepend(QLatin1String("app/"));
+        return path;
+    }
+
+    static std::optional<int> number(QStringView digits)
+    {
+        bool ok = false;
+        const int value = digits.toInt(&ok);
+        return ok ? std::optional<int>(value) : std::nullopt;
+    }
+
+    void takeNodeMessage(QStringView line)
+    {
+        static const QRegularExpression message(QStringLiteral("^\\s*(\\w*Error\\b.*)$"));
+        if (haveNodeMessage || !line.contains(QLatin1String("Error")))
+            return;
+        const QRegularExpressionMatch match = message.match(line);
+        if (match.hasMatch()) {
+            nodeMessage = match.captured(1).trimmed();
+            haveNodeMessage = true;
+        }
+    }
+
+    static bool namesAFailure(QStringView line)
+    {
+        static const QRegularExpression words(QStringLiteral(
+            "\\b(?:Error|error|Exception|Cannot find module|SyntaxError|TypeError|ReferenceError)\\b"));
+        if (!line.contains(QLatin1String("rror")) && !line.contains(QLatin1String("Exception"))
+            && !line.contains(QLatin1String("Cannot find module")))
+            return false;
+        return words.match(line).hasMatch();
+    }
+
+    /// Handles one line (colours removed); `next` gives the following raw lines for rule 3.
+    void handle(QStringView line, const std::vector<QStringView>& lines, size_t index)
+    {
+        static const QRegularExpression analyzer(
+            QStringLiteral("^\\s*(error|warning|info)\\s+[-\\x{2022}]\\s+(.+?)\\s+[-\\x{2022}]\\s+(\\S+?\\."
+                           "dart):(\\d+):(\\d+)"),
+            QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression compiler(
+            QStringLiteral("^(\\S+?\\.dart):(\\d+):(\\d+):\\s*Error:\\s*(.*)$"));
+        static const QRegularExpression route(QStringLiteral("^\\[routes\\] (\\S+\\.js) failed to load"));
+        static const QRegularExpression imported(
+            QStringLiteral("imported from \\S*?[\\\\/]api[\\\\/](src[\\\\/]\\S+?\\.js)"));
+        static const QRegularExpression stack(
+            QStringLiteral("([A-Za-z]:)?[^\\s()]*?[\\\\/]api[\\\\/](src[\\\\/][^\\s():]+?\\.js):(\\d+)"));
+
+        const QStringView start = leftTrimmed(line);
+        if (startsWithWord(start, QLatin1StringView("error"))
+            || startsWithWord(start, QLatin1StringView("warning"))
+            || startsWithWord(start, QLatin1StringView("info"))) {
+            const QRegularExpressionMatch match = analyzer.match(line);
+            if (match.hasMatch()) {
+                const QStringView kind = match.capturedView(1);
+                if (kind.compare(QLatin1String("info"), Qt::CaseInsensitive) == 0)
+                    return;
+                const bool isError = kind.compare(QLatin1String("error"), Qt::CaseInsensitive) == 0;
+                const QString file = appFile(match.captured(3));
+                addProblem({ match.captured(2), file, number(match.capturedView(4)),
+                    number(match.capturedView(5)), isError });
+                if (isError) {
+                    addFile(file);
+                    log(line);
+                }
+                return;
+            }
+        }
+
+        const QStringView trimmed = rightTrimmed(start);
+        if (trimmed.contains(QLatin1String(".dart:")) && trimmed.contains(QLatin1String("Error:"))) {
+            const QRegularExpressionMatch match = compiler.match(trimmed);
+            if (match.hasMatch()) {
+                const QString file = appFile(match.captured(1));
+                addProblem({ match.captured(4), file, number(match.capturedView(2)),
+                    number(match.capturedView(3)), true });
+                addFile(file);
+                log(line);
+                for (size_t next = index + 1; next < lines.size() && next <= index + 2; ++next)
+                    log(withoutEscapes(lines[next]));
+                return;
+            }
+        }
+
+        QRegularExpressionMatch routeMatch;
+        if (trimmed.startsWith(QLatin1String("[routes] ")))
+            routeMatch = route.match(trimmed);
+        if (!routeMatch.hasMatch() && line.contains(QLatin1String("imported from ")))
+            routeMatch = imported.match(line);
+        if (routeMatch.hasMatch()) {
+            QString path = slashes(routeMatch.captured(1));
+            if (!path.startsWith(QLatin1String("src/")))
+                path.prepend(QLatin1String("src/routes/"));
+            path.prepend(QLatin1String("api/"));
+            if (!files.contains(path)) {
+                addFile(path);
+                addProblem({ QString(), path, std::nullopt, std::nullopt, true });
+            }
+            takeNodeMessage(line);
+            log(line);
+            return;
+        }
+
+        if (line.contains(QLatin1String("api/")) || line.contains(QLatin1String("api\\"))) {
+            const QRegularExpressionMatch match = stack.match(line);
+            if (match.hasMatch() && !line.contains(QLatin1String("node_modules"))) {
+                const QString path = slashes(match.captured(2));
+                if (!path.endsWith(QLatin1String("src/routes/index.js"))) {
+                    const QString file = QStringLiteral("api/") + path;
+                    addProblem({ QString(), file, number(match.capturedView(3)), std::nullopt, true });
+                    addFile(file);
+                    log(line);
+                    return;
+                }
+            }
+        }
+        takeNodeMessage(line);
+        if (namesAFailure(line))
+            log(line);
+    }
+
+    void finish()
+    {
+        QSet<QString> placed;
+        for (const Problem& problem : std::as_const(result.problems)) {
+            if (problem.line)
+                placed.insert(problem.file);
+        }
+        result.problems.removeIf(
+            [&placed](const Problem& problem) { return !problem.line && placed.contains(problem.file); });
+        const QString fallback = haveNodeMessage && !nodeMessage.isEmpty()
+            ? nodeMessage
+            : QStringLiteral("This route fails to load in Node.");
+        for (Problem& problem : result.problems) {
+            if (problem.message.isEmpty())
+                problem.message = fallback;
+        }
+        QString log = logLines.join(QLatin1Char('\n'));
+        if (log.size() > BuildErrors::kLogLimit)
+            log = log.right(BuildErrors::kLogLimit);
+        result.log = std::move(log);
+    }
+};
+
+QString durationText(std::chrono::milliseconds duration)
+{
+    const qint64 ms = duration.count();
+    if (ms >= 120000 && ms % 60000 == 0)
+        return QStringLiteral("%1 minutes").arg(ms / 60000);
+    const qint64 seconds = std::max<qint64>(1, (ms + 999) / 1000);
+    return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
+}
+
+/// The sentence for a tool that could not be started.
+[[noreturn]] void cannotStart(const QString& tool, const ProcessResult& result)
+{
+    if (result.errorString.contains(QLatin1String("was not found")))
+        throw std::runtime_error(QStringLiteral("%1 was not found on PATH.").arg(tool).toStdString());
+    throw std::runtime_error(
+        QStringLiteral("%1 could not be started: %2").arg(tool, result.errorString).toStdString());
+}
+
+ProcessOptions toolOptions(const QString& folder, ProcessStopper* stopper, std::chrono::milliseconds timeout)
+{
+    ProcessOptions options;
+    options.workingDirectory = folder;
+    options.newSession = true;
+    options.timeout = timeout;
+    options.stopper = stopper;
+    return options;
+}
+
+QString text(const QByteArray& bytes)
+{
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace
+
+BuildErrors BuildErrors::parse(const QString& output, const QString& appFolder)
+{
+    Parser parser;
+    if (!appFolder.isEmpty()) {
+        parser.appFolder = slashes(QDir::cleanPath(appFolder));
+        if (!parser.appFolder.endsWith(QLatin1Char('/')))
+            parser.appFolder.append(QLatin1Char('/'));
+    }
+    // Lines end at "\n"; a "\r" before it goes with it, a lone "\r" stays in its line.
+    std::vector<QStringView> lines;
+    const QStringView all(output);
+    qsizetype from = 0;
+    while (from <= all.size()) {
+        qsizetype end = all.indexOf(QLatin1Char('\n'), from);
+        if (end < 0)
+            end = all.size();
+        QStringView line = all.sliced(from, end - from);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        lines.push_back(line);
+        from = end + 1;
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].contains(QChar(0x1B))) {
+            const QString clean = withoutEscapes(lines[i]);
+            parser.handle(clean, lines, i);
+        } else {
+            parser.handle(lines[i], lines, i);
+        }
+    }
+    parser.finish();
+    return std::move(parser.result);
+}
+
+QCoro::Task<BuildErrors> BuildErrors::check(QString apiFolder, QString appFolder, ProcessStopper* stopper,
+    std::chrono::milliseconds analyzeTimeout, std::chrono::milliseconds nodeTimeout)
+{
+    const QPointer<ProcessStopper> guard(stopper);
+    QStringList notes;
+    // Both run at once; each task starts at once and is awaited in turn.
+    std::optional<QCoro::Task<ProcessResult>> analyze;
+    std::optional<QCoro::Task<ProcessResult>> load;
+    const bool haveApp = QFileInfo(appFolder).isDir();
+    const bool haveApi = QFileInfo(apiFolder).isDir();
+    if (haveApp)
+        analyze.emplace(
+            runProcess(QStringLiteral("flutter"), { QStringLiteral("analyze"), QStringLiteral("--no-pub") },
+                toolOptions(appFolder, stopper, analyzeTimeout)));
+    else
+        notes << QStringLiteral("The app folder is missing, so flutter analyze could not run.");
+    if (haveApi)
+        load.emplace(runProcess(QStringLiteral("node"),
+            { QStringLiteral("--input-type=module"), QStringLiteral("-e"),
+                QStringLiteral("await import('./src/routes/index.js'); process.exit(0)") },
+            toolOptions(apiFolder, stopper, nodeTimeout)));
+    else
+        notes << QStringLiteral("The API folder is missing, so its routes could not be loaded in Node.");
+
+    ProcessResult analyzed;
+    ProcessResult loaded;
+    if (analyze)
+        analyzed = co_await std::move(*analyze);
+    if (load)
+        loaded = co_await std::move(*load);
+    if ((analyze && analyzed.stopped) || (load && loaded.stopped))
+        throw std::runtime_error("The check was stopped.");
+    if (analyze && !analyzed.started)
+        cannotStart(QStringLiteral("flutter"), analyzed);
+    if (load && !loaded.started)
+        cannotStart(QStringLiteral("node"), loaded);
+
+    QString output;
+    if (analyze) {
+        output = text(analyzed.standardOutput) + QLatin1Char('\n') + text(analyzed.standardError);
+        if (analyzed.timedOut)
+            notes << QStringLiteral("flutter analyze did not finish in %1 and was stopped.")
+                         .arg(durationText(analyzeTimeout));
+        else if (analyzed.crashed)
+            notes << QStringLiteral("flutter analyze crashed before it finished.");
+    }
+    if (load) {
+        if (loaded.timedOut || loaded.crashed || loaded.exitCode != 0)
+            output += QLatin1Char('\n') + text(loaded.standardOutput) + QLatin1Char('\n')
+                + text(loaded.standardError);
+        if (loaded.timedOut)
+            notes << QStringLiteral("node did not finish loading the API routes in %1 and was stopped.")
+                         .arg(durationText(nodeTimeout));
+        else if (loaded.crashed)
+            notes << QStringLiteral("node crashed while loading the API routes.");
+    }
+
+    auto work = [output = std::move(output), appFolder, notes] {
+        BuildErrors result = parse(output, appFolder);
+        if (!notes.isEmpty()) {
+            QString log = result.log;
+            if (!log.isEmpty())
+                log.append(QLatin1Char('\n'));
+            log.append(notes.join(QLatin1Char('\n')));
+            result.log = log.size() > kLogLimit ? log.right(kLogLimit) : log;
+        }
+        return result;
+    };
+    co_return co_await offThread(std::move(work));
+}
+
+} // namespace Velmora
