@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <deque>
 #include <vector>
 
 namespace Velmora {
@@ -70,26 +71,41 @@ QString slashes(QString path)
     return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
+/// A problem's de-duplication key: file, line and message, as views into text the parser keeps.
+struct ProblemKey {
+    QStringView file;
+    int line = -1;
+    QStringView message;
+    bool operator==(const ProblemKey&) const = default;
+};
+
+size_t qHash(const ProblemKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.file, key.line, key.message);
+}
+
+/// One pass over the lines. Every text a set holds is a view into the output, into a line kept
+/// with its escapes removed, or into an interned path, so nothing is copied to be remembered.
 struct Parser {
     QString appFolder; // "/"-separated, ending in "/"; empty when not known
     BuildErrors result;
-    QSet<QString> keys;
-    QSet<QString> files;
-    QStringList logLines;
-    QSet<QString> logged;
+    std::deque<QString> cleaned; // lines with their escapes removed, kept for the views
+    QSet<ProblemKey> keys;
+    QSet<QStringView> files;
+    QHash<QStringView, QString> appPaths; // analyzer path as written -> project path
+    QHash<QStringView, QString> apiPaths;
+    std::vector<QStringView> logLines;
+    QSet<QStringView> logged;
     QString nodeMessage;
     bool haveNodeMessage = false;
 
     void log(QStringView line)
     {
         const QStringView kept = rightTrimmed(line);
-        if (kept.isEmpty())
+        if (kept.isEmpty() || logged.contains(kept))
             return;
-        QString text = kept.toString();
-        if (logged.contains(text))
-            return;
-        logged.insert(text);
-        logLines.append(std::move(text));
+        logged.insert(kept);
+        logLines.push_back(kept);
     }
 
     void addFile(const QString& file)
@@ -100,20 +116,22 @@ struct Parser {
         result.files.append(file);
     }
 
-    void addProblem(Problem problem)
+    void addProblem(QStringView message, const QString& file, std::optional<int> line,
+        std::optional<int> column, bool isError)
     {
-        const QString key = problem.file + QLatin1Char(':')
-            + (problem.line ? QString::number(*problem.line) : QString()) + QLatin1Char(':')
-            + problem.message;
+        const ProblemKey key { file, line.value_or(-1), message };
         if (keys.contains(key))
             return;
         keys.insert(key);
-        result.problems.append(std::move(problem));
+        result.problems.append({ message.toString(), file, line, column, isError });
     }
 
-    QString appFile(const QString& captured) const
+    const QString& appFile(QStringView captured)
     {
-        QString path = slashes(captured);
+        auto known = appPaths.constFind(captured);
+        if (known != appPaths.cend())
+            return *known;
+        QString path = slashes(captured.toString());
         if (!appFolder.isEmpty() && path.startsWith(appFolder))
             path = path.mid(appFolder.size());
         const qsizetype lib = path.indexOf(QLatin1String("lib/"), 1);
@@ -121,7 +139,19 @@ struct Parser {
             path = path.mid(lib);
         if (!path.startsWith(QLatin1String("app/")))
             path.prepend(QLatin1String("app/"));
-        return path;
+        return *appPaths.insert(captured, path);
+    }
+
+    const QString& apiFile(QStringView captured, bool route)
+    {
+        auto known = apiPaths.constFind(captured);
+        if (known != apiPaths.cend())
+            return *known;
+        QString path = slashes(captured.toString());
+        if (route && !path.startsWith(QLatin1String("src/")))
+            path.prepend(QLatin1String("src/routes/"));
+        path.prepend(QLatin1String("api/"));
+        return *apiPaths.insert(captured, path);
     }
 
     static std::optional<int> number(QStringView digits)
@@ -153,7 +183,16 @@ struct Parser {
         return words.match(line).hasMatch();
     }
 
-    /// Handles one line (colours removed); `next` gives the following raw lines for rule 3.
+    /// The line with its escapes removed, kept for as long as the parser.
+    QStringView clean(QStringView line)
+    {
+        if (!line.contains(QChar(0x1B)))
+            return line;
+        cleaned.push_back(withoutEscapes(line));
+        return cleaned.back();
+    }
+
+    /// Handles one line (colours removed); rule 3 logs the next two of `lines` as well.
     void handle(QStringView line, const std::vector<QStringView>& lines, size_t index)
     {
         static const QRegularExpression analyzer(
@@ -178,9 +217,9 @@ struct Parser {
                 if (kind.compare(QLatin1String("info"), Qt::CaseInsensitive) == 0)
                     return;
                 const bool isError = kind.compare(QLatin1String("error"), Qt::CaseInsensitive) == 0;
-                const QString file = appFile(match.captured(3));
-                addProblem({ match.captured(2), file, number(match.capturedView(4)),
-                    number(match.capturedView(5)), isError });
+                const QString& file = appFile(match.capturedView(3));
+                addProblem(match.capturedView(2), file, number(match.capturedView(4)),
+                    number(match.capturedView(5)), isError);
                 if (isError) {
                     addFile(file);
                     log(line);
@@ -193,13 +232,13 @@ struct Parser {
         if (trimmed.contains(QLatin1String(".dart:")) && trimmed.contains(QLatin1String("Error:"))) {
             const QRegularExpressionMatch match = compiler.match(trimmed);
             if (match.hasMatch()) {
-                const QString file = appFile(match.captured(1));
-                addProblem({ match.captured(4), file, number(match.capturedView(2)),
-                    number(match.capturedView(3)), true });
+                const QString& file = appFile(match.capturedView(1));
+                addProblem(match.capturedView(4), file, number(match.capturedView(2)),
+                    number(match.capturedView(3)), true);
                 addFile(file);
                 log(line);
                 for (size_t next = index + 1; next < lines.size() && next <= index + 2; ++next)
-                    log(withoutEscapes(lines[next]));
+                    log(clean(lines[next]));
                 return;
             }
         }
@@ -210,13 +249,10 @@ struct Parser {
         if (!routeMatch.hasMatch() && line.contains(QLatin1String("imported from ")))
             routeMatch = imported.match(line);
         if (routeMatch.hasMatch()) {
-            QString path = slashes(routeMatch.captured(1));
-            if (!path.startsWith(QLatin1String("src/")))
-                path.prepend(QLatin1String("src/routes/"));
-            path.prepend(QLatin1String("api/"));
-            if (!files.contains(path)) {
-                addFile(path);
-                addProblem({ QString(), path, std::nullopt, std::nullopt, true });
+            const QString& file = apiFile(routeMatch.capturedView(1), true);
+            if (!files.contains(file)) {
+                addFile(file);
+                addProblem(QStringView(), file, std::nullopt, std::nullopt, true);
             }
             takeNodeMessage(line);
             log(line);
@@ -226,10 +262,9 @@ struct Parser {
         if (line.contains(QLatin1String("api/")) || line.contains(QLatin1String("api\\"))) {
             const QRegularExpressionMatch match = stack.match(line);
             if (match.hasMatch() && !line.contains(QLatin1String("node_modules"))) {
-                const QString path = slashes(match.captured(2));
-                if (!path.endsWith(QLatin1String("src/routes/index.js"))) {
-                    const QString file = QStringLiteral("api/") + path;
-                    addProblem({ QString(), file, number(match.capturedView(3)), std::nullopt, true });
+                const QString& file = apiFile(match.capturedView(2), false);
+                if (!file.endsWith(QLatin1String("src/routes/index.js"))) {
+                    addProblem(QStringView(), file, number(match.capturedView(3)), std::nullopt, true);
                     addFile(file);
                     log(line);
                     return;
@@ -257,7 +292,20 @@ struct Parser {
             if (problem.message.isEmpty())
                 problem.message = fallback;
         }
-        QString log = logLines.join(QLatin1Char('\n'));
+        // Only the lines that end up in the last characters of the log are joined.
+        size_t first = logLines.size();
+        qsizetype length = -1;
+        while (first > 0 && length < BuildErrors::kLogLimit) {
+            --first;
+            length += logLines[first].size() + 1;
+        }
+        QString log;
+        log.reserve(std::max<qsizetype>(length, 0));
+        for (size_t i = first; i < logLines.size(); ++i) {
+            if (i > first)
+                log.append(QLatin1Char('\n'));
+            log.append(logLines[i]);
+        }
         if (log.size() > BuildErrors::kLogLimit)
             log = log.right(BuildErrors::kLogLimit);
         result.log = std::move(log);
@@ -321,14 +369,8 @@ BuildErrors BuildErrors::parse(const QString& output, const QString& appFolder)
         lines.push_back(line);
         from = end + 1;
     }
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].contains(QChar(0x1B))) {
-            const QString clean = withoutEscapes(lines[i]);
-            parser.handle(clean, lines, i);
-        } else {
-            parser.handle(lines[i], lines, i);
-        }
-    }
+    for (size_t i = 0; i < lines.size(); ++i)
+        parser.handle(parser.clean(lines[i]), lines, i);
     parser.finish();
     return std::move(parser.result);
 }
