@@ -201,8 +201,9 @@ CheckView::CheckView(WorkspaceController& workspace, QWidget* parent)
     auto* header = new QWidget;
     Column {
         Row {
-            Column { makeLabel(QStringLiteral("Check"), QStringLiteral("title")), subtitle }.spacing(4),
-            Stretch {},
+            stretched(Column { makeLabel(QStringLiteral("Check"), QStringLiteral("title")), subtitle }
+                          .spacing(4)
+                          .emerge()),
             m_checkedAt,
             m_checkSpinner,
             m_check,
