@@ -120,6 +120,8 @@ void WorkspaceController::openProblem(const Problem& problem)
     if (!owner)
         return;
     const QString id = owner->id;
+    // Opening the same problem again reveals it again: the code view hears a change each time.
+    m_check.setOpenedProblem(std::nullopt);
     m_check.setOpenedProblem(problem);
     selectPage(id);
 }
