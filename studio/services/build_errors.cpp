@@ -18,9 +18,10 @@ namespace Velmora {
 namespace {
 
 /// The terminal's colour and cursor sequences removed: ESC "[" [0-9;?]* [ -/]* [@-~].
-QString withoutEscapes(QStringView line)
+/// The line without escapes, written into `out` (whose room is reused from line to line).
+void removeEscapes(QStringView line, QString& out)
 {
-    QString out;
+    out.resize(0);
     out.reserve(line.size());
     qsizetype i = 0;
     const qsizetype n = line.size();
@@ -42,7 +43,6 @@ QString withoutEscapes(QStringView line)
         out.append(c);
         ++i;
     }
-    return out;
 }
 
 QStringView rightTrimmed(QStringView text)
@@ -84,12 +84,16 @@ size_t qHash(const ProblemKey& key, size_t seed = 0)
     return qHashMulti(seed, key.file, key.line, key.message);
 }
 
-/// One pass over the lines. Every text a set holds is a view into the output, into a line kept
-/// with its escapes removed, or into an interned path, so nothing is copied to be remembered.
+/// One pass over the lines. Every text a set holds is a view into the output, into a problem's
+/// message, into a path kept once, or into a logged line kept with its escapes removed; a line
+/// is copied only when it is remembered and does not stand in the output as it is.
 struct Parser {
     QString appFolder; // "/"-separated, ending in "/"; empty when not known
+    QStringView output;
     BuildErrors result;
-    std::deque<QString> cleaned; // lines with their escapes removed, kept for the views
+    std::deque<QString> kept; // texts views point into that are not in the output
+    QString scratch; // the current line without escapes
+    QString nextScratch; // a following line without escapes
     QSet<ProblemKey> keys;
     QSet<QStringView> files;
     QHash<QStringView, QString> appPaths; // analyzer path as written -> project path
@@ -99,13 +103,24 @@ struct Parser {
     QString nodeMessage;
     bool haveNodeMessage = false;
 
+    /// A view of the text that lasts as long as the parser.
+    QStringView lasting(QStringView text)
+    {
+        if (text.isEmpty()
+            || (text.data() >= output.data() && text.data() + text.size() <= output.data() + output.size()))
+            return text;
+        kept.push_back(text.toString());
+        return kept.back();
+    }
+
     void log(QStringView line)
     {
-        const QStringView kept = rightTrimmed(line);
-        if (kept.isEmpty() || logged.contains(kept))
+        const QStringView trimmed = rightTrimmed(line);
+        if (trimmed.isEmpty() || logged.contains(trimmed))
             return;
-        logged.insert(kept);
-        logLines.push_back(kept);
+        const QStringView stored = lasting(trimmed);
+        logged.insert(stored);
+        logLines.push_back(stored);
     }
 
     void addFile(const QString& file)
@@ -119,11 +134,11 @@ struct Parser {
     void addProblem(QStringView message, const QString& file, std::optional<int> line,
         std::optional<int> column, bool isError)
     {
-        const ProblemKey key { file, line.value_or(-1), message };
-        if (keys.contains(key))
+        if (keys.contains(ProblemKey { file, line.value_or(-1), message }))
             return;
-        keys.insert(key);
         result.problems.append({ message.toString(), file, line, column, isError });
+        // The message's text stays where it is when the list grows.
+        keys.insert(ProblemKey { file, line.value_or(-1), result.problems.last().message });
     }
 
     const QString& appFile(QStringView captured)
@@ -139,7 +154,7 @@ struct Parser {
             path = path.mid(lib);
         if (!path.startsWith(QLatin1String("app/")))
             path.prepend(QLatin1String("app/"));
-        return *appPaths.insert(captured, path);
+        return *appPaths.insert(lasting(captured), path);
     }
 
     const QString& apiFile(QStringView captured, bool route)
@@ -151,7 +166,7 @@ struct Parser {
         if (route && !path.startsWith(QLatin1String("src/")))
             path.prepend(QLatin1String("src/routes/"));
         path.prepend(QLatin1String("api/"));
-        return *apiPaths.insert(captured, path);
+        return *apiPaths.insert(lasting(captured), path);
     }
 
     static std::optional<int> number(QStringView digits)
@@ -183,13 +198,14 @@ struct Parser {
         return words.match(line).hasMatch();
     }
 
-    /// The line with its escapes removed, kept for as long as the parser.
-    QStringView clean(QStringView line)
+    /// The line with its escapes removed, in `buffer` when it had any (valid until the next
+    /// line is cleaned into it).
+    static QStringView clean(QStringView line, QString& buffer)
     {
         if (!line.contains(QChar(0x1B)))
             return line;
-        cleaned.push_back(withoutEscapes(line));
-        return cleaned.back();
+        removeEscapes(line, buffer);
+        return buffer;
     }
 
     /// Handles one line (colours removed); rule 3 logs the next two of `lines` as well.
@@ -238,7 +254,7 @@ struct Parser {
                 addFile(file);
                 log(line);
                 for (size_t next = index + 1; next < lines.size() && next <= index + 2; ++next)
-                    log(clean(lines[next]));
+                    log(clean(lines[next], nextScratch));
                 return;
             }
         }
@@ -369,8 +385,9 @@ BuildErrors BuildErrors::parse(const QString& output, const QString& appFolder)
         lines.push_back(line);
         from = end + 1;
     }
+    parser.output = all;
     for (size_t i = 0; i < lines.size(); ++i)
-        parser.handle(parser.clean(lines[i]), lines, i);
+        parser.handle(Parser::clean(lines[i], parser.scratch), lines, i);
     parser.finish();
     return std::move(parser.result);
 }

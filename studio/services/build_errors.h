@@ -22,6 +22,12 @@ struct Problem {
     bool operator==(const Problem&) const = default;
 };
 
+} // namespace Velmora
+
+Q_DECLARE_TYPEINFO(Velmora::Problem, Q_RELOCATABLE_TYPE);
+
+namespace Velmora {
+
 /// The result of checking the generated app: the problems found and the output lines that
 /// could not be tied to a file.
 struct BuildErrors {
