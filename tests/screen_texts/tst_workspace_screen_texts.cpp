@@ -15,7 +15,7 @@ namespace {
 /// The pictures of the workspace's screens.
 const QStringList kFixtures { u"workspace*"_s, u"plan-*"_s, u"sidebar-*"_s, u"assistant-*"_s,
     u"app-change-*"_s, u"dialog-list-features-*"_s, u"dialog-page-*"_s, u"dialog-add-page"_s,
-    u"dialog-sign-in-details"_s, u"dialog-shared-file"_s, u"check-groups"_s, u"menu-view-workspace"_s };
+    u"dialog-sign-in-details"_s, u"dialog-shared-file"_s, u"check-*"_s, u"menu-view-workspace"_s };
 
 /// What the screens say. A text ending in "…" is a beginning: the rest follows on screen.
 const QStringList kTexts {
@@ -164,6 +164,33 @@ const QStringList kTexts {
     u"Fix with AI"_s,
     u"Shared files"_s,
     u"Written from templates. The AI only edits page files, so these have no Fix."_s,
+    // Check view
+    u"Check"_s,
+    u"flutter analyze on the app, and every API route loaded in Node. It runs by itself after every accepted "
+    u"AI "
+    u"edit and every save."_s,
+    u"Checked at …:…"_s,
+    u"Check again"_s,
+    u"Checking…"_s,
+    u"Fix all with AI (2 files)"_s,
+    u"Create the base app first. The check needs the app and the API on disk."_s,
+    u"Not checked yet. The app is checked after every accepted AI edit and every save."_s,
+    u"Check now"_s,
+    u"Flutter app"_s,
+    u"flutter analyze"_s,
+    u"API"_s,
+    u"Every route loaded in Node"_s,
+    u"2 errors, 2 warnings"_s,
+    u"1 error"_s,
+    u"2 warnings"_s,
+    u"See the log below"_s,
+    u"No problems"_s,
+    u"No problems. flutter analyze is clean and every API route loads."_s,
+    u"The check failed, but not on a line Velmora could place"_s,
+    u"Checking your app"_s,
+    u"Running flutter analyze on the app…"_s,
+    u"Routes loaded in Node"_s,
+    u"Starting…"_s,
 };
 
 /// Whether a shown text matches: whole, or by its pieces in order when the wanted text has "…".
