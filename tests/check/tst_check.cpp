@@ -253,6 +253,24 @@ private Q_SLOTS:
         QVERIFY(m_fixture->toasts.first().startsWith(u"error: Nothing Velmora can fix"_s));
     }
 
+    void aChangeDuringACheckChecksOnceMore()
+    {
+        WorkspaceController& workspace = m_fixture->workspace;
+        detach([](WorkspaceController& w) -> QCoro::Task<> { co_await w.checkForErrors(true); }(workspace));
+        QVERIFY(workspace.check().running());
+        // A file changes while the analyzer runs: the check that runs goes once more.
+        put(kOrdersDart, marked(u"error"_s, u"Undefined name 'y'."_s));
+        QCOMPARE(Test::await(workspace.checkForErrors(true)), std::nullopt);
+        QTRY_VERIFY(!workspace.check().running());
+        QCOMPARE(Test::readText(m_flutterLog).count(u"analyze\n"_s), 2);
+        QCOMPARE(workspace.buildErrors()->files, QStringList { kOrdersDart });
+        // A loud check meanwhile is refused instead.
+        detach([](WorkspaceController& w) -> QCoro::Task<> { co_await w.checkForErrors(true); }(workspace));
+        QCOMPARE(Test::await(workspace.checkForErrors(false)), std::nullopt);
+        QCOMPARE(m_fixture->toasts, QStringList { u"info: Please wait: Checking the app for errors"_s });
+        QTRY_VERIFY(!workspace.check().running());
+    }
+
     void closingStopsARunningCheck()
     {
         qputenv("VELMORA_FAKE_FLUTTER_HANG", "analyze");
