@@ -156,8 +156,11 @@ LspClient::~LspClient()
 {
     m_destroying = true;
     stop();
-    if (m_process)
+    if (m_process) {
         m_process->disconnect(this);
+        // Killed above: reaped at once, so QProcess need not complain.
+        m_process->waitForFinished(1000);
+    }
 }
 
 QString LspClient::uriOf(const QString& path)
