@@ -87,13 +87,15 @@ class LspClientTest : public QObject {
 
     /// A client of the stand-in server in `mode`, logging what it receives, with its state
     /// changes recorded in `states`.
-    std::unique_ptr<LspClient> standIn(const QString& mode, QStringList* states)
+    std::unique_ptr<LspClient> standIn(
+        const QString& mode, QStringList* states, const QStringList& extra = {})
     {
         QFile::remove(logFile());
         LspClient::Launch launch;
         launch.program = u"node"_s;
-        launch.arguments = { QDir(Test::supportDir()).filePath(u"fake_lsp_server.mjs"_s), u"--log"_s,
-            logFile(), u"--mode"_s, mode };
+        launch.arguments = QStringList { QDir(Test::supportDir()).filePath(u"fake_lsp_server.mjs"_s),
+            u"--log"_s, logFile(), u"--mode"_s, mode }
+            + extra;
         launch.workingDirectory = m_dir.path();
         auto client = std::make_unique<LspClient>(launch);
         LspClient* raw = client.get();
@@ -355,6 +357,37 @@ private Q_SLOTS:
         // Nothing more is sent, and shutting down a failed client is quiet.
         Test::await(client->shutdown());
         QCOMPARE(states.count(), initializes ? 3 : 2);
+    }
+
+    void killsWhatTheServerStarted_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("shutdown") << u"shutdown"_s;
+        QTest::newRow("stop") << u"stop"_s;
+        QTest::newRow("destroyed") << u"destroyed"_s;
+        QTest::newRow("the server crashes") << u"crash"_s;
+    }
+
+    void killsWhatTheServerStarted()
+    {
+        QFETCH(QString, end);
+        QStringList states;
+        auto client = standIn(
+            end == u"crash"_s ? u"crash-on-completion"_s : u"normal"_s, &states, { u"--spawn-child"_s });
+        Test::await(client->initialize(m_dir.path()));
+        const qint64 group = client->processId();
+        // The server and the child it started, which would outlive it on its own.
+        QTRY_COMPARE(Test::processGroupMembers(group).size(), 2);
+
+        if (end == u"shutdown"_s)
+            Test::await(client->shutdown());
+        else if (end == u"stop"_s)
+            client->stop();
+        else if (end == u"destroyed"_s)
+            client.reset();
+        else
+            Test::await(client->completion(m_dir.filePath(u"a.js"_s), { 0, 0 }));
+        QTRY_COMPARE(Test::processGroupMembers(group), QStringList());
     }
 
     void failsToStartAMissingProgram()

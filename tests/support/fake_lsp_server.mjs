@@ -2,7 +2,9 @@
 // and output, appends every message it receives to the log file (one JSON object a line), and
 // misbehaves on purpose by mode:
 //   node fake_lsp_server.mjs --log FILE [--mode normal|crash-on-completion|crash-on-initialize|
-//                                        wrong-length|no-length|ask]
+//                                        wrong-length|no-length|ask] [--spawn-child]
+// With --spawn-child it starts a child that outlives it unless its whole process group is killed.
+import { spawn } from 'node:child_process';
 import { appendFileSync } from 'node:fs';
 
 const args = process.argv.slice(2);
@@ -12,6 +14,8 @@ const option = (name, fallback) => {
 };
 const logFile = option('--log');
 const mode = option('--mode', 'normal');
+if (args.includes('--spawn-child'))
+    spawn(process.execPath, ['-e', 'setInterval(() => {}, 1000)'], { stdio: 'ignore' });
 
 const write = (bytes) => process.stdout.write(bytes);
 const send = (message) => {
