@@ -334,9 +334,9 @@ QCoro::Task<> LspClient::shutdown()
     m_stopping = true;
     QPointer<LspClient> self(this);
     auto answer = sendRequest(QStringLiteral("shutdown"), QJsonValue());
+    const QString late = QStringLiteral("No answer to shutdown.");
     try {
-        co_await Internal::settledValue(
-            answer, m_waits.shutdownAnswer, QStringLiteral("No answer to shutdown."));
+        co_await Internal::settledValue(answer, m_waits.shutdownAnswer, late);
     } catch (const std::runtime_error&) {
         // Not answering or ending first: the group is killed below either way.
     }
