@@ -390,6 +390,24 @@ private Q_SLOTS:
         QTRY_COMPARE(Test::processGroupMembers(group), QStringList());
     }
 
+    void mayBeDestroyedByItsListener()
+    {
+        QStringList states;
+        auto client = standIn(u"crash-on-completion"_s, &states, { u"--spawn-child"_s });
+        Test::await(client->initialize(m_dir.path()));
+        const qint64 group = client->processId();
+        // The editor forgets a server that ended in the very signal that says so.
+        connect(client.get(), &LspClient::stateChanged, this, [&] {
+            if (client->state() == LspClient::State::failed)
+                client.reset();
+        });
+        QCOMPARE(
+            Test::await(client->completion(m_dir.filePath(u"a.js"_s), { 0, 0 })), QList<LspCompletionItem>());
+        QVERIFY(!client);
+        QCOMPARE(states.last(), u"failed"_s);
+        QTRY_COMPARE(Test::processGroupMembers(group), QStringList());
+    }
+
     void failsToStartAMissingProgram()
     {
         LspClient::Launch launch;

@@ -154,12 +154,16 @@ LspClient::LspClient(Launch launch, QObject* parent)
 
 LspClient::~LspClient()
 {
-    m_destroying = true;
     stop();
     if (m_process) {
+        // Killed above. The process object may be in the middle of emitting the signal whose
+        // listener destroys this client, so it goes later, on its own, once reaped.
         m_process->disconnect(this);
-        // Killed above: reaped at once, so QProcess need not complain.
-        m_process->waitForFinished(1000);
+        m_process->setParent(nullptr);
+        if (m_process->state() == QProcess::NotRunning)
+            m_process->deleteLater();
+        else
+            connect(m_process, &QProcess::finished, m_process, &QObject::deleteLater);
     }
 }
 
@@ -511,16 +515,13 @@ void LspClient::end(State state, const QString& errorText, bool quietly)
     m_state = state;
     m_errorText = errorText;
     const QString why = errorText.isEmpty() ? QStringLiteral("The language server stopped.") : errorText;
-    const auto pending = std::exchange(m_pending, {});
-    for (const auto& outcome : pending) {
-        if (m_destroying) {
-            // The waiters resume after this client is gone, and see that it is.
-            QMetaObject::invokeMethod(
-                outcome.get(), [outcome, why] { outcome->fail(why); }, Qt::QueuedConnection);
-        } else {
-            outcome->fail(why);
-        }
+    for (const auto& outcome : std::exchange(m_pending, {})) {
+        // The waiters resume from the event loop, not inside whatever ended the client (its
+        // process's signal, its destructor), so they may even destroy it.
+        QMetaObject::invokeMethod(
+            outcome.get(), [outcome, why] { outcome->fail(why); }, Qt::QueuedConnection);
     }
+    // Last: a listener may destroy the client.
     if (!quietly)
         Q_EMIT stateChanged();
 }
