@@ -366,20 +366,25 @@ private Q_SLOTS:
         QTest::newRow("stop") << u"stop"_s;
         QTest::newRow("destroyed") << u"destroyed"_s;
         QTest::newRow("the server crashes") << u"crash"_s;
+        QTest::newRow("shutdown, not answered") << u"deaf"_s;
     }
 
     void killsWhatTheServerStarted()
     {
         QFETCH(QString, end);
         QStringList states;
-        auto client = standIn(
-            end == u"crash"_s ? u"crash-on-completion"_s : u"normal"_s, &states, { u"--spawn-child"_s });
+        const QString mode = end == u"crash"_s ? u"crash-on-completion"_s
+            : end == u"deaf"_s                 ? u"deaf"_s
+                                               : u"normal"_s;
+        auto client = standIn(mode, &states, { u"--spawn-child"_s });
+        // A server that ignores the polite end is not waited for.
+        client->setWaits({ std::chrono::milliseconds(0), std::chrono::milliseconds(0) });
         Test::await(client->initialize(m_dir.path()));
         const qint64 group = client->processId();
         // The server and the child it started, which would outlive it on its own.
         QTRY_COMPARE(Test::processGroupMembers(group).size(), 2);
 
-        if (end == u"shutdown"_s)
+        if (end == u"shutdown"_s || end == u"deaf"_s)
             Test::await(client->shutdown());
         else if (end == u"stop"_s)
             client->stop();
@@ -388,6 +393,10 @@ private Q_SLOTS:
         else
             Test::await(client->completion(m_dir.filePath(u"a.js"_s), { 0, 0 }));
         QTRY_COMPARE(Test::processGroupMembers(group), QStringList());
+        if (end == u"deaf"_s) {
+            QCOMPARE(client->state(), LspClient::State::closed);
+            QCOMPARE(states, (QStringList { u"starting"_s, u"running"_s, u"closed"_s }));
+        }
     }
 
     void mayBeDestroyedByItsListener()

@@ -2,7 +2,8 @@
 // and output, appends every message it receives to the log file (one JSON object a line), and
 // misbehaves on purpose by mode:
 //   node fake_lsp_server.mjs --log FILE [--mode normal|crash-on-completion|crash-on-initialize|
-//                                        wrong-length|no-length|ask] [--spawn-child]
+//                                        wrong-length|no-length|ask|deaf] [--spawn-child]
+// deaf: never answers shutdown and does not exit on exit.
 // With --spawn-child it starts a child that outlives it unless its whole process group is killed.
 import { spawn } from 'node:child_process';
 import { appendFileSync } from 'node:fs';
@@ -69,10 +70,10 @@ function handle(message) {
         } });
         return;
     case 'shutdown':
-        send({ id: message.id, result: null });
+        if (mode !== 'deaf') send({ id: message.id, result: null });
         return;
     case 'exit':
-        process.exit(0);
+        if (mode !== 'deaf') process.exit(0);
     }
 }
 
