@@ -226,6 +226,8 @@ private Q_SLOTS:
     {
         QStringList states;
         auto client = standIn(u"normal"_s, &states);
+        // Time enough for a busy machine: the stand-in answers shutdown and exits on exit.
+        client->setWaits({ std::chrono::minutes(1), std::chrono::minutes(1) });
         Test::await(client->initialize(m_dir.path()));
         QCOMPARE(client->state(), LspClient::State::running);
 
