@@ -22,8 +22,7 @@ class LanguageServerUnavailable : public std::runtime_error {
 public:
     explicit LanguageServerUnavailable(const QString& message)
         : std::runtime_error(message.toStdString())
-    {
-    }
+    { }
     QString message() const { return QString::fromStdString(what()); }
 };
 
