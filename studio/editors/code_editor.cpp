@@ -112,10 +112,6 @@ QColor colourForStyle(const QString& description, const StudioPalette& palette)
 
 // Indicator numbers: the check's markers and the server's diagnostics, by severity. Each filled
 // range carries the index of its marker plus one, so hovering finds the message.
-constexpr int kCheckError = 8;
-constexpr int kCheckWarning = 9;
-constexpr int kServerError = 10;
-constexpr int kServerWarning = 11;
 constexpr int kHoverDelayMs = 400;
 constexpr int kRevealFocusAttempts = 3;
 

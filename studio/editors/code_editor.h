@@ -126,6 +126,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Indicator numbers: the check's markers and the server's diagnostics, by severity. Each
+    // filled range carries the index of its marker plus one, so hovering finds the message.
+    static constexpr int kCheckError = 8;
+    static constexpr int kCheckWarning = 9;
+    static constexpr int kServerError = 10;
+    static constexpr int kServerWarning = 11;
+
     struct Marker {
         QString message;
         QString source;
@@ -154,6 +161,8 @@ private:
     void forgetServer();
     void sendPendingChanges();
     QCoro::Task<> completeAt(int position);
+    LspPosition lspPositionAt(int position);
+    int positionOfLsp(LspPosition position) const;
 
     Language m_language = Language::plaintext;
     QsciLexer* m_lexer = nullptr;

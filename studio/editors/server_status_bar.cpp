@@ -14,12 +14,6 @@ namespace {
 
 constexpr int kBarHeight = 32;
 
-QString serverLabel(LanguageServerKind kind)
-{
-    return kind == LanguageServerKind::dart ? QStringLiteral("Dart analysis")
-                                            : QStringLiteral("JavaScript language service");
-}
-
 } // namespace
 
 ServerStatusBar::ServerStatusBar(CodeEditor* editor, QWidget* parent)
@@ -55,7 +49,7 @@ void ServerStatusBar::sync()
         return;
     }
     const LanguageServerKind kind = *m_editor->serverKind();
-    const QString label = serverLabel(kind);
+    const QString label = labelOf(kind);
     QString text;
     ColorRef colour;
     switch (m_editor->serverStatus()) {
