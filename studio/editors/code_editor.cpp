@@ -330,6 +330,8 @@ void CodeEditor::showFile(const QString& path, const QString& text)
 
 void CodeEditor::openFile(const QString& absolutePath, const QString& text, bool readOnly)
 {
+    // A server still starting for the previous file is dropped when it arrives.
+    ++m_attempt;
     forgetServer();
     m_path = absolutePath;
     setLanguage(languageFor(absolutePath));

@@ -198,6 +198,9 @@ class ServerStatusBar : public QWidget {
 public:
     explicit ServerStatusBar(CodeEditor* editor, QWidget* parent = nullptr);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void sync();
     QPointer<CodeEditor> m_editor;
