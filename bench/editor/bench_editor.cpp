@@ -13,6 +13,7 @@
 
 #include "editors/code_editor.h"
 #include "services/language_servers/language_servers.h"
+#include "themes/app_theme.h"
 #include "themes/studio_palette.h"
 
 #include <QApplication>
@@ -67,8 +68,7 @@ QString javascriptFile()
 
 QFont editorFont()
 {
-    QFont font(QStringLiteral("monospace"));
-    font.setStyleHint(QFont::Monospace);
+    QFont font = AppTheme::monospaceFont(CodeEditor::kFontSize);
     font.setFamily(QFontInfo(font).family());
     font.setPointSizeF(CodeEditor::kFontSize * 72.0 / 96.0);
     return font;
@@ -88,6 +88,8 @@ QsciScintilla* bareEditor(const QString& text)
     editor->setIndentationsUseTabs(false);
     editor->setAutoIndent(true);
     editor->setBraceMatching(QsciScintilla::SloppyBraceMatch);
+    editor->setScrollWidthTracking(true);
+    editor->setScrollWidth(1);
     auto* lexer = new QsciLexerJavaScript(editor);
     lexer->setDefaultFont(editorFont());
     lexer->setFont(editorFont(), -1);
@@ -169,7 +171,7 @@ double openOnce(const std::function<QsciScintilla*()>& make)
     QsciScintilla* editor = make();
     QWidget* top = editor->window();
     PaintWatch watch(editor->viewport());
-    top->resize(1000, 800);
+    top->resize(780, 580);
     top->show();
     watch.waitForPaint();
     const double ms = double(clock.nsecsElapsed()) / 1e6;
@@ -211,7 +213,8 @@ void installStandIn(const QString& script)
     QDir().mkpath(package);
     QFile manifest(package + QStringLiteral("/package.json"));
     manifest.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    manifest.write(QJsonDocument(QJsonObject { { QStringLiteral("bin"), QFileInfo(script).absoluteFilePath() } })
+    manifest.write(
+        QJsonDocument(QJsonObject { { QStringLiteral("bin"), QFileInfo(script).absoluteFilePath() } })
             .toJson());
     manifest.close();
     QFile::remove(folder + QStringLiteral("/package-lock.json"));
@@ -223,6 +226,7 @@ void installStandIn(const QString& script)
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("bench_editor"));
     int rounds = 11;
@@ -259,7 +263,8 @@ int main(int argc, char** argv)
         warm.editor()->openFile(path, QStringLiteral("const a = 1;\n"));
         QElapsedTimer waited;
         waited.start();
-        while (warm.editor()->serverStatus() == CodeEditor::ServerStatus::starting && waited.elapsed() < 600'000)
+        while (
+            warm.editor()->serverStatus() == CodeEditor::ServerStatus::starting && waited.elapsed() < 600'000)
             pause(50);
         std::printf("server: %s%s%s\n", standIn.isEmpty() ? "typescript-language-server" : "stand-in",
             warm.editor()->serverStatus() == CodeEditor::ServerStatus::on ? ", on" : ", not on: ",
@@ -289,13 +294,13 @@ int main(int argc, char** argv)
         median(bareOpen), median(studioOpen), median(studioOpen) / median(bareOpen));
 
     QsciScintilla* bare = bareEditor(text);
-    bare->resize(1000, 800);
+    bare->resize(780, 580);
     bare->show();
     const QList<double> bareKeys = typeInto(bare, keys);
     delete bare;
 
     CodeEditorPane pane;
-    pane.resize(1000, 800);
+    pane.resize(780, 580);
     pane.show();
     pane.editor()->openFile(path, text);
     QElapsedTimer waited;
@@ -308,8 +313,9 @@ int main(int argc, char** argv)
     }
     pause(3000); // the server's first diagnostics of the big file
     const QList<double> studioKeys = typeInto(pane.editor(), keys);
-    std::printf("keystroke to frame at line %d (%d keys): bare median %.2f ms p99 %.2f ms; studio median %.2f ms "
-                "p99 %.2f ms max %.2f ms; median ratio %.2fx\n",
+    std::printf(
+        "keystroke to frame at line %d (%d keys): bare median %.2f ms p99 %.2f ms; studio median %.2f ms "
+        "p99 %.2f ms max %.2f ms; median ratio %.2fx\n",
         kTypingLine, keys, median(bareKeys), percentile(bareKeys, 0.99), median(studioKeys),
         percentile(studioKeys, 0.99), *std::max_element(studioKeys.begin(), studioKeys.end()),
         median(studioKeys) / median(bareKeys));

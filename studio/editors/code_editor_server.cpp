@@ -7,6 +7,7 @@
 #include "services/language_servers/lsp_client.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QPointer>
 
 namespace Velmora {
@@ -255,6 +256,12 @@ QCoro::Task<> CodeEditor::completeAt(int position)
     int start = position;
     while (start > 0 && isIdentifierByte(char(SendScintilla(SCI_GETCHARAT, start - 1))))
         --start;
+    // Scintilla places the list on the screen under the caret and cannot do without one (a
+    // window reaching past the screen's edge): no list then.
+    const QPoint caret(int(SendScintilla(SCI_POINTXFROMPOSITION, 0, start)),
+        int(SendScintilla(SCI_POINTYFROMPOSITION, 0, start)));
+    if (!QGuiApplication::screenAt(viewport()->mapToGlobal(caret)))
+        co_return;
     SendScintilla(SCI_AUTOCSETSEPARATOR, '\n');
     SendScintilla(SCI_AUTOCSETTYPESEPARATOR, 0x1f);
     SendScintilla(SCI_AUTOCSETORDER, SC_ORDER_PERFORMSORT);

@@ -265,6 +265,23 @@ private Q_SLOTS:
         QCOMPARE(editor.text(), u"const a = 1;\n[1, 2].map"_s);
     }
 
+    void noListWhereTheCaretIsOffTheScreen()
+    {
+        // Scintilla needs a screen under the caret to place its list.
+        const QString path = projectFile(u"api/src/x.js"_s, {});
+        CodeEditor editor;
+        editor.setGeometry(-20000, -20000, 600, 300);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.openFile(path, u"const a = 1;\n"_s);
+        QTRY_COMPARE(editor.serverStatus(), CodeEditor::ServerStatus::on);
+        editor.setFocus();
+        editor.setCursorPosition(1, 0);
+        QTest::keyClicks(&editor, u"[1, 2]."_s);
+        QTRY_COMPARE(editor.completionLabels().size(), 3);
+        QVERIFY(!editor.SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    }
+
     void restartsAndDisposesWithoutALeftOverProcess()
     {
         const QString path = projectFile(u"api/src/x.js"_s, {});
