@@ -5,7 +5,8 @@
 //   keystroke: from a key press at line 9,000 to the next painted frame, with the studio's
 //              editor connected to its language server (the real TypeScript language server,
 //              installed by the studio's own path into XDG_DATA_HOME, or with --stand-in the
-//              tests' stand-in server), typed at a steady 40 ms a key.
+//              tests' stand-in server), typed at a steady 40 ms a key; the "." in the typed
+//              text brings up the completion list.
 //
 //     bench_editor [--rounds N] [--keys N] [--stand-in SCRIPT]
 //
@@ -188,7 +189,7 @@ QList<double> typeInto(QsciScintilla* editor, int keys)
     editor->ensureLineVisible(kTypingLine - 1);
     PaintWatch watch(editor->viewport());
     pause(300);
-    const QString typed = QStringLiteral("let total = sum + 1; ");
+    const QString typed = QStringLiteral("let total = [1, 2].length + sum; ");
     QList<double> times;
     for (int i = 0; i < keys; ++i) {
         const QChar c = typed[i % typed.size()];

@@ -201,7 +201,11 @@ CodeEditor::CodeEditor(QWidget* parent)
     : QsciScintilla(parent)
     , m_saveAction(new QAction(tr("Save"), this))
     , m_runAction(new QAction(tr("Run"), this))
+    , m_completionDelay(new QTimer(this))
 {
+    m_completionDelay->setSingleShot(true);
+    m_completionDelay->setInterval(kCompletionDelayMs);
+    connect(m_completionDelay, &QTimer::timeout, this, &CodeEditor::requestCompletion);
     setUtf8(true);
     setFrameShape(QFrame::NoFrame);
     setWrapMode(QsciScintilla::WrapWord);

@@ -16,6 +16,7 @@
 class QAction;
 class QLabel;
 class QPushButton;
+class QTimer;
 class QsciLexer;
 
 namespace Velmora {
@@ -60,6 +61,8 @@ public:
     };
 
     static constexpr int kFontSize = 14;
+    /// How long typing in a word pauses before completions are asked for.
+    static constexpr int kCompletionDelayMs = 120;
 
     explicit CodeEditor(QWidget* parent = nullptr);
     ~CodeEditor() override;
@@ -188,6 +191,7 @@ private:
     bool m_documentOpen = false;
     int m_attempt = 0;
     int m_completionRequest = 0;
+    QTimer* m_completionDelay;
     QStringList m_completionLabels;
 };
 

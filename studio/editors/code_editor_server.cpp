@@ -21,6 +21,8 @@ bool isIdentifierByte(char c)
         || u >= 0x80;
 }
 
+constexpr qsizetype kMaxCompletions = 200;
+
 QString rootMarkerFor(LanguageServerKind kind)
 {
     return kind == LanguageServerKind::dart ? QStringLiteral("pubspec.yaml") : QStringLiteral("package.json");
@@ -109,6 +111,7 @@ void CodeEditor::forgetServer()
     m_documentOpen = false;
     m_pendingChanges.clear();
     m_completionLabels.clear();
+    m_completionDelay->stop();
     ++m_completionRequest;
     if (!m_diagnostics.isEmpty() || !m_serverMarkers.isEmpty()) {
         m_diagnostics.clear();
@@ -217,15 +220,20 @@ void CodeEditor::onCharAdded(int character)
         requestCompletion();
         return;
     }
-    // A word being typed asks too (not a number); while the list is up it narrows itself.
-    const bool startsWord = (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z')
+    // A word being typed asks too (not a number), once the typing pauses: an answer for a caret
+    // that has moved on is dropped anyway, and asking on every key keeps the server busy with
+    // answers nobody sees. While the list is up it narrows itself.
+    const bool inWord = (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z')
         || character == '_' || character == '$';
-    if (startsWord && !SendScintilla(SCI_AUTOCACTIVE))
-        requestCompletion();
+    if (inWord && !SendScintilla(SCI_AUTOCACTIVE))
+        m_completionDelay->start();
+    else
+        m_completionDelay->stop();
 }
 
 void CodeEditor::requestCompletion()
 {
+    m_completionDelay->stop();
     if (!m_documentOpen || !m_server)
         return;
     detach(completeAt(int(SendScintilla(SCI_GETCURRENTPOS))));
@@ -243,19 +251,27 @@ QCoro::Task<> CodeEditor::completeAt(int position)
     if (!self || request != m_completionRequest || !client || client != m_server.get()
         || int(SendScintilla(SCI_GETCURRENTPOS)) != position)
         co_return;
-    QStringList labels;
-    labels.reserve(items.size());
-    for (const LspCompletionItem& item : items) {
-        if (!item.label.isEmpty() && !item.label.contains(u'\n'))
-            labels.append(item.label);
-    }
-    labels.removeDuplicates();
-    m_completionLabels = labels;
-    if (labels.isEmpty())
-        co_return;
     int start = position;
     while (start > 0 && isIdentifierByte(char(SendScintilla(SCI_GETCHARAT, start - 1))))
         --start;
+    // Only what can follow the word typed so far: the list narrows as the user types on, but never
+    // widens, and a server offers every global name for a word's first letter.
+    const QString prefix = QString::fromUtf8(
+        reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, start, position - start)),
+        position - start);
+    QStringList labels;
+    labels.reserve(items.size());
+    for (const LspCompletionItem& item : items) {
+        if (!item.label.isEmpty() && !item.label.contains(u'\n')
+            && item.label.startsWith(prefix, Qt::CaseInsensitive))
+            labels.append(item.label);
+    }
+    labels.removeDuplicates();
+    if (labels.size() > kMaxCompletions)
+        labels.resize(kMaxCompletions);
+    m_completionLabels = labels;
+    if (labels.isEmpty())
+        co_return;
     // Scintilla places the list on the screen under the caret and cannot do without one (a
     // window reaching past the screen's edge): no list then.
     const QPoint caret(int(SendScintilla(SCI_POINTXFROMPOSITION, 0, start)),

@@ -263,6 +263,18 @@ private Q_SLOTS:
         QTest::keyClick(&editor, Qt::Key_Space, Qt::ControlModifier);
         QTRY_COMPARE(receivedOf(m_log, u"textDocument/completion"_s).size(), asks + 1);
         QCOMPARE(editor.text(), u"const a = 1;\n[1, 2].map"_s);
+        // Only what follows the word typed so far is offered.
+        QTRY_COMPARE(editor.completionLabels(), QStringList { u"map"_s });
+
+        // Typing a word asks once it pauses, not on every key.
+        QTest::keyClick(&editor, Qt::Key_Escape);
+        QTest::keyClick(&editor, Qt::Key_Return);
+        QTest::keyClicks(&editor, u"fi"_s);
+        QTRY_COMPARE(editor.completionLabels(), QStringList { u"filter"_s });
+        QCOMPARE(receivedOf(m_log, u"textDocument/completion"_s).size(), asks + 2);
+        QCOMPARE(
+            receivedOf(m_log, u"textDocument/completion"_s).last()["params"_L1]["position"_L1].toObject(),
+            (QJsonObject { { u"line"_s, 2 }, { u"character"_s, 2 } }));
     }
 
     void noListWhereTheCaretIsOffTheScreen()
