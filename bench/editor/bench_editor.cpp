@@ -2,11 +2,12 @@
 // lexer and settings:
 //   open:      from making the widget to its first painted frame (the studio's editor also
 //              starts its language server, which runs on after the frame);
-//   keystroke: from a key press at line 9,000 to the next painted frame, with the studio's
-//              editor connected to its language server (the real TypeScript language server,
-//              installed by the studio's own path into XDG_DATA_HOME, or with --stand-in the
-//              tests' stand-in server), typed at a steady 40 ms a key; the "." in the typed
-//              text brings up the completion list.
+//   keystroke: from a key press at line 9,000 to the next painted frame, typed at a steady 40 ms
+//              a key (the "." in the phrase brings up the completion list), by three editors in
+//              turns, a phrase each, so the machine's other work falls on all alike: the bare one,
+//              the studio's connected to its language server (the real TypeScript language server,
+//              installed by the studio's own path into XDG_DATA_HOME, or with --stand-in the tests'
+//              stand-in server), and the studio's with its server disposed.
 //
 //     bench_editor [--rounds N] [--keys N] [--stand-in SCRIPT]
 //
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 using namespace Velmora;
 
@@ -181,31 +183,43 @@ double openOnce(const std::function<QsciScintilla*()>& make)
     return ms;
 }
 
-/// Key press to painted frame, typing at line 9,000.
-QList<double> typeInto(QsciScintilla* editor, int keys)
-{
-    editor->setFocus();
-    editor->setCursorPosition(kTypingLine - 1, 2);
-    editor->ensureLineVisible(kTypingLine - 1);
-    PaintWatch watch(editor->viewport());
-    pause(300);
-    const QString typed = QStringLiteral("let total = [1, 2].length + sum; ");
+const QString kTyped = QStringLiteral("let total = [1, 2].length + sum; ");
+
+/// An editor typed into at line 9,000, its caret kept between turns.
+struct Typist {
+    QsciScintilla* editor;
     QList<double> times;
-    for (int i = 0; i < keys; ++i) {
-        const QChar c = typed[i % typed.size()];
-        QElapsedTimer clock;
-        clock.start();
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(editor, &press);
-        QApplication::sendEvent(editor, &release);
-        if (!watch.waitForPaint())
-            std::fprintf(stderr, "no frame after key %d\n", i);
-        times.append(double(clock.nsecsElapsed()) / 1e6);
-        pause(kKeyIntervalMs);
+    int typed = 0;
+    std::unique_ptr<PaintWatch> watch {};
+
+    void prepare()
+    {
+        editor->setCursorPosition(kTypingLine - 1, 2);
+        editor->ensureLineVisible(kTypingLine - 1);
+        watch = std::make_unique<PaintWatch>(editor->viewport());
     }
-    return times;
-}
+
+    /// Key press to painted frame, for one phrase.
+    void typePhrase()
+    {
+        editor->activateWindow();
+        editor->setFocus();
+        pause(kKeyIntervalMs);
+        for (const QChar c : kTyped) {
+            QElapsedTimer clock;
+            clock.start();
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(editor, &press);
+            QApplication::sendEvent(editor, &release);
+            if (!watch->waitForPaint())
+                std::fprintf(stderr, "no frame after key %d\n", typed);
+            times.append(double(clock.nsecsElapsed()) / 1e6);
+            ++typed;
+            pause(kKeyIntervalMs);
+        }
+    }
+};
 
 void installStandIn(const QString& script)
 {
@@ -294,16 +308,20 @@ int main(int argc, char** argv)
     std::printf("open to first frame (median of %d): bare %.2f ms, studio %.2f ms, ratio %.2fx\n", rounds,
         median(bareOpen), median(studioOpen), median(studioOpen) / median(bareOpen));
 
+    // The three editors type in turns, a phrase each, so the machine's other work falls on all
+    // alike: the bare one, the studio's with its server, the studio's with its server disposed.
     QsciScintilla* bare = bareEditor(text);
     bare->resize(780, 580);
     bare->show();
-    const QList<double> bareKeys = typeInto(bare, keys);
-    delete bare;
-
     CodeEditorPane pane;
     pane.resize(780, 580);
     pane.show();
     pane.editor()->openFile(path, text);
+    CodeEditorPane alone;
+    alone.resize(780, 580);
+    alone.show();
+    alone.editor()->openFile(path, text);
+    alone.editor()->dispose();
     QElapsedTimer waited;
     waited.start();
     while (pane.editor()->serverStatus() == CodeEditor::ServerStatus::starting && waited.elapsed() < 60'000)
@@ -313,12 +331,25 @@ int main(int argc, char** argv)
         return 1;
     }
     pause(3000); // the server's first diagnostics of the big file
-    const QList<double> studioKeys = typeInto(pane.editor(), keys);
-    std::printf(
-        "keystroke to frame at line %d (%d keys): bare median %.2f ms p99 %.2f ms; studio median %.2f ms "
-        "p99 %.2f ms max %.2f ms; median ratio %.2fx\n",
-        kTypingLine, keys, median(bareKeys), percentile(bareKeys, 0.99), median(studioKeys),
-        percentile(studioKeys, 0.99), *std::max_element(studioKeys.begin(), studioKeys.end()),
-        median(studioKeys) / median(bareKeys));
+    Typist typists[] = { { bare, {} }, { pane.editor(), {} }, { alone.editor(), {} } };
+    for (Typist& typist : typists)
+        typist.prepare();
+    while (typists[0].typed < keys) {
+        for (Typist& typist : typists)
+            typist.typePhrase();
+    }
+    const QList<double>& bareKeys = typists[0].times;
+    const QList<double>& studioKeys = typists[1].times;
+    const QList<double>& aloneKeys = typists[2].times;
+    std::printf("keystroke to frame at line %d (%lld keys each, in turns):\n"
+                "  bare:               median %.2f ms, p99 %.2f ms, max %.2f ms\n"
+                "  studio with server: median %.2f ms, p99 %.2f ms, max %.2f ms; median ratio %.2fx\n"
+                "  studio, no server:  median %.2f ms, p99 %.2f ms, max %.2f ms; median ratio %.2fx\n",
+        kTypingLine, static_cast<long long>(bareKeys.size()), median(bareKeys), percentile(bareKeys, 0.99),
+        *std::max_element(bareKeys.begin(), bareKeys.end()), median(studioKeys), percentile(studioKeys, 0.99),
+        *std::max_element(studioKeys.begin(), studioKeys.end()), median(studioKeys) / median(bareKeys),
+        median(aloneKeys), percentile(aloneKeys, 0.99), *std::max_element(aloneKeys.begin(), aloneKeys.end()),
+        median(aloneKeys) / median(bareKeys));
+    delete bare;
     return 0;
 }
