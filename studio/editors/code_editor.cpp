@@ -235,8 +235,15 @@ CodeEditor::CodeEditor(QWidget* parent)
         action->setShortcutContext(Qt::WidgetShortcut);
         addAction(action);
     }
-    connect(m_saveAction, &QAction::triggered, this, &CodeEditor::saveRequested);
-    connect(m_runAction, &QAction::triggered, this, &CodeEditor::runRequested);
+    // Made read-only after the actions were set: they do nothing.
+    connect(m_saveAction, &QAction::triggered, this, [this] {
+        if (!isReadOnly())
+            Q_EMIT saveRequested();
+    });
+    connect(m_runAction, &QAction::triggered, this, [this] {
+        if (!isReadOnly())
+            Q_EMIT runRequested();
+    });
     updateActions();
 
     SendScintilla(SCI_SETMOUSEDWELLTIME, kHoverDelayMs);
