@@ -83,6 +83,10 @@ QCoro::Task<> CodeEditor::connectServer()
         [this, client](const QString& documentPath, const QList<LspDiagnostic>& diagnostics) {
             if (client != m_server.get() || QDir::cleanPath(documentPath) != QDir::cleanPath(m_path))
                 return;
+            // The same list again (servers repeat it after most edits): the markers have moved with
+            // the text already.
+            if (diagnostics == m_diagnostics)
+                return;
             m_diagnostics = diagnostics;
             applyServerDiagnostics();
         });
