@@ -82,6 +82,7 @@ void WorkspaceController::onReady()
 void WorkspaceController::onClose()
 {
     m_closing = true;
+    m_check.stopper().stop();
     if (m_ai)
         m_ai->cancel();
     m_appFiles->stop();

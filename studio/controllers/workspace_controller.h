@@ -199,8 +199,20 @@ public:
     // The build check (workspace_check.cpp).
     /// Shows the check view, checking quietly when there is no result yet.
     void showCheck();
-    /// Checks the generated app for errors; none when the check did not run.
+    /// Checks the generated app for errors; none when the check did not run. A loud check says
+    /// when the app is clean; a quiet one asked for inside another flow runs under that flow's
+    /// busy label, and one asked for while a check runs makes that check run once more.
     QCoro::Task<std::optional<BuildErrors>> checkForErrors(bool quiet);
+    /// Selects the page that owns the problem's file, with the problem as the one opened.
+    void openProblem(const Problem& problem);
+    /// Asks the AI to fix the result's error files that pages own (only those in `onlyFiles`,
+    /// when given), as a tracked run; the answer waits for review as the pending edit.
+    QCoro::Task<> fixWithAi(BuildErrors result, std::optional<QStringList> onlyFiles = std::nullopt);
+    /// One fix: the files with the rest of their pages' files and the log go to the AI; what it
+    /// changes in those pages' files becomes the pending edit.
+    QCoro::Task<> _fix(BuildErrors result, QStringList files);
+    /// Runs the check itself and keeps its result.
+    QCoro::Task<BuildErrors> _check();
 
     // The base app (workspace_scaffold.cpp).
     /// The one-click build: the base app and the plan (at the same time, each when due), the

@@ -194,6 +194,10 @@ void CheckState::setCheckedAt(std::optional<Timestamp> at)
 {
     setObserved(this, m_checkedAt, at, &CheckState::changed);
 }
+void CheckState::setRunning(bool running)
+{
+    setObserved(this, m_running, running, &CheckState::changed);
+}
 void CheckState::setOpenedProblem(std::optional<Problem> problem)
 {
     setObserved(this, m_openedProblem, std::move(problem), &CheckState::changed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controllers/workspace_types.h"
+#include "core/process_runner.h"
 #include "core/timestamp.h"
 #include "models/project_records.h"
 #include "models/schema_change.h"
@@ -165,11 +166,23 @@ public:
     void setCheckedAt(std::optional<Timestamp> at);
     const std::optional<Problem>& openedProblem() const { return m_openedProblem; }
     void setOpenedProblem(std::optional<Problem> problem);
+    /// A check runs now (also one inside another flow's busy label).
+    bool running() const { return m_running; }
+    void setRunning(bool running);
+
+    /// Stops the check that runs; the workspace stops it for good when it closes.
+    ProcessStopper& stopper() { return *m_stopper; }
+    /// A quiet check was asked for while one ran: that one runs once more (not observed).
+    bool again() const { return m_again; }
+    void setAgain(bool again) { m_again = again; }
 
 Q_SIGNALS:
     void changed();
 
 private:
+    ProcessStopper* m_stopper = new ProcessStopper(this);
+    bool m_running = false;
+    bool m_again = false;
     std::optional<BuildErrors> m_buildErrors;
     std::optional<Timestamp> m_checkedAt;
     std::optional<Problem> m_openedProblem;

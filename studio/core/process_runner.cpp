@@ -77,6 +77,11 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, Pr
                 result.stopped = true;
                 killRun(process, ownSession);
             });
+        // A stop asked for while the process was starting.
+        if (options.stopper->isStopped()) {
+            result.stopped = true;
+            killRun(process, options.newSession);
+        }
     }
     if (!options.input.isEmpty())
         process.write(options.input);

@@ -188,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(flutterCalls(m_flutterLog),
             (QStringList {
                 u"create --project-name app --org com.bobsshop --platforms android,ios,web,windows,macos,linux app"_s,
-                u"pub get"_s }));
+                u"pub get"_s, u"analyze --no-pub"_s }));
         const VelmoraProject& built = workspace.project();
         QVERIFY(!QFileInfo::exists(built.resolve(u"app/test/widget_test.dart"_s)));
         QVERIFY(QFileInfo::exists(built.resolve(u"api/node_modules/express/package.json"_s)));

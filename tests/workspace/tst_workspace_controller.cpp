@@ -419,7 +419,8 @@ private Q_SLOTS:
         QCOMPARE(busy,
             (QStringList { u"Creating the base app"_s, u"Reserving a port for the API"_s,
                 u"Writing the Express API"_s, QString(), u"Writing pages"_s,
-                u"Writing 1 pages (0 of 1 done)"_s, u"Writing 1 pages (1 of 1 done)"_s, QString() }));
+                u"Writing 1 pages (0 of 1 done)"_s, u"Writing 1 pages (1 of 1 done)"_s,
+                u"Checking the app for errors"_s, u"Writing 1 pages (1 of 1 done)"_s, QString() }));
         QCOMPARE(workspace.project().pages.front().status, PageStatus::generated);
         QCOMPARE(Test::readText(m_dir->filePath(u"api/src/routes/orders.js"_s)), u"// orders\n"_s);
         QCOMPARE(recorder.log.first(),

@@ -24,6 +24,12 @@ public:
     ServiceWorkspace(LocalService& service, const QString& token, VelmoraProject project)
         : workspace(std::move(project))
     {
+        // Code changes end with a build check: it finds the flutter stand-in, then the real node.
+        static const bool standInOnPath = [] {
+            const QByteArray bin = QDir(supportDir()).filePath(QStringLiteral("bin")).toLocal8Bit();
+            return qputenv("PATH", bin + ':' + qgetenv("PATH"));
+        }();
+        Q_UNUSED(standInOnPath);
         AiClient::Options options;
         options.baseUrl = service.baseAddress();
         options.token = [this, token]() -> QCoro::Task<QString> {

@@ -324,7 +324,9 @@ private Q_SLOTS:
         QSignalSpy fix(&group, &PageProblemGroup::fixRequested);
         QSignalSpy openPage(&group, &PageProblemGroup::openPageRequested);
         QCOMPARE(group.rows().size(), 2);
-        QCOMPARE(group.rows().at(1)->text(), u"Unused import.  ·  api/src/routes/orders.js:1"_s);
+        QCOMPARE(group.rows().at(1)->accessibleName(), u"Unused import.  ·  api/src/routes/orders.js:1"_s);
+        QCOMPARE(problemPlace(warning), u"orders.js:1"_s);
+        QCOMPARE(problemPlace(error), u"orders_page.dart:4:2"_s);
         group.rows().at(0)->click();
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.at(0).at(0).value<Problem>(), error);

@@ -48,7 +48,8 @@ private:
 };
 
 /// The problems in shared files, which the AI never edits: a lock, "Shared files", the count
-/// and why there is no fix, then a row per problem.
+/// and why there is no fix, then a row per problem (rows without a chevron: they open nothing
+/// the studio shows).
 class SharedProblemGroup : public QWidget {
     Q_OBJECT
 public:
@@ -63,9 +64,13 @@ private:
     QList<QToolButton*> m_rows;
 };
 
-/// One problem as a row: the mark, the message and "file:line:column".
-QToolButton* makeProblemRow(const Problem& problem);
+/// One problem as a row: the mark, the message and, in the monospaced face, the file's name with
+/// ":line:column" (the full path as its tooltip); a row that opens its problem ends in a chevron.
+/// Its accessible name is the message and the full location.
+QToolButton* makeProblemRow(const Problem& problem, bool opens = true);
 /// "app/lib/x.dart:12:5", leaving out what is not known.
 QString problemLocation(const Problem& problem);
+/// "x.dart:12:5": the file's last path segment and what is known of line and column.
+QString problemPlace(const Problem& problem);
 
 } // namespace Velmora
