@@ -30,7 +30,7 @@ namespace {
 
 const QString kEntry = u"app/lib/features/orders/orders_page.dart"_s;
 const QString kCard = u"app/lib/features/orders/widgets/order_card.dart"_s;
-const QString kRoute = u"api/src/routes/orders->js"_s;
+const QString kRoute = u"api/src/routes/orders.js"_s;
 const QString kTasksEntry = u"app/lib/features/tasks/tasks_page.dart"_s;
 
 /// A header's texts and switches as one line: "title | route | access | write label (on/off)".
@@ -72,8 +72,8 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         VelmoraProject project = Test::writtenProject(m_dir->path(), { u"orders"_s, u"tasks"_s });
         PageSpec& orders = project.pages[0];
-        orders->purpose = u"Every order of the shop, newest first."_s;
-        orders->endpoints = { PageEndpoint { u"GET"_s, u"/"_s, u"The orders"_s },
+        orders.purpose = u"Every order of the shop, newest first."_s;
+        orders.endpoints = { PageEndpoint { u"GET"_s, u"/"_s, u"The orders"_s },
             PageEndpoint { u"PATCH"_s, u"/:id"_s, u"Marks one shipped"_s } };
         m_workspace = std::make_unique<WorkspaceController>(project);
         put(kRoute, u"router.get('/', list);\n"_s);
@@ -93,6 +93,7 @@ private Q_SLOTS:
     void cleanup()
     {
         disconnect(&Toasts::instance(), nullptr, this, nullptr);
+        Registry::clear();
         m_host.reset();
         m_workspace.reset();
         m_stores.reset();
@@ -191,13 +192,13 @@ private Q_SLOTS:
     void failedNotesShowFourLines()
     {
         PageSpec& orders = m_workspace->project().pages[0];
-        orders->status = PageStatus::failed;
-        orders->notes = u"one\ntwo\nthree\nfour\nfive\nsix"_s;
+        orders.status = PageStatus::failed;
+        orders.notes = u"one\ntwo\nthree\nfour\nfive\nsix"_s;
         auto view = makeView(u"orders"_s);
         QVERIFY(view->notesBox()->isVisible());
         QCOMPARE(view->notesBox()->notes(), u"one\ntwo\nthree\nfour …"_s);
 
-        orders->status = PageStatus::generated;
+        orders.status = PageStatus::generated;
         m_workspace->bumpRevision();
         QTRY_VERIFY(!view->notesBox()->isVisible());
     }
@@ -265,7 +266,8 @@ private Q_SLOTS:
         QCOMPARE(m_toasts, QStringList { u"success: Saved order_card.dart"_s });
 
         // Shift held is another key: nothing more is saved.
-        QTest::keyClick(view->uiEditor(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(view->tabs(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(view->saveButton()->text(), u"Save (1)"_s);
         view->saveButton()->click();
         QTRY_COMPARE(file(kEntry), u"// first\nclass OrdersPage {}\n"_s);
         QTRY_VERIFY(view->saveButton()->isHidden());
@@ -326,9 +328,9 @@ private Q_SLOTS:
 
         m_workspace->check().setOpenedProblem(problem);
         QTRY_COMPARE(view->tab(), tab);
+        QTRY_VERIFY(view->isLoaded(tab));
         CodeEditor* editor = tab == CodeTab::api ? view->apiEditor() : view->uiEditor();
-        QVERIFY(editor);
-        QCOMPARE(QFileInfo(editor->path()).fileName(), QFileInfo(path).fileName());
+        QCOMPARE(editor->path(), QDir(m_dir->path()).filePath(path));
         QTRY_VERIFY(!m_workspace->openedProblem()); // revealed, then cleared
         QCOMPARE(editor->problems(), QList<Problem> { problem });
         if (tab == CodeTab::ui)
@@ -405,8 +407,7 @@ private Q_SLOTS:
     void closingTheWindowAsksFirst()
     {
         Registry::put<WorkspaceController>(m_workspace.get());
-        auto* guard = new WindowCloseGuard(m_host.get());
-        Q_UNUSED(guard);
+        new WindowCloseGuard(m_host.get());
         m_workspace->codeEdits().setEdit(kEntry, u"changed"_s);
 
         QVERIFY(!m_host->close());
@@ -417,12 +418,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!AppDialog::topmost(m_host.get()));
         QVERIFY(m_host->isVisible());
 
-        QVERIFY(!m_host->close());
-        QTRY_VERIFY((dialog = AppDialog::topmost(m_host.get())));
+        // Asked again once the first answer is through.
+        QTRY_VERIFY(!m_host->close() && (dialog = AppDialog::topmost(m_host.get())));
         dialog->findChild<QPushButton*>(u"unsavedSaveAll"_s)->click();
         QTRY_VERIFY(!m_host->isVisible());
         QCOMPARE(file(kEntry), u"changed"_s);
-        Registry::remove<WorkspaceController>(m_workspace.get());
     }
 
 private:

@@ -82,8 +82,12 @@ bool WindowCloseGuard::eventFilter(QObject* watched, QEvent* event)
     if (!m_asking && (!workspace || !workspace->codeEdits().hasEdits()))
         return false;
     event->ignore();
-    if (!m_asking)
-        detach(askThenClose());
+    if (!m_asking) {
+        // Asked once the close has been refused, not inside its delivery.
+        m_asking = true;
+        QMetaObject::invokeMethod(
+            this, [this] { detach(askThenClose()); }, Qt::QueuedConnection);
+    }
     return true;
 }
 
