@@ -127,8 +127,11 @@ PageCodeView::PageCodeView(
     m_tabStack->addWidget(m_apiPage);
     m_tabStack->addWidget(m_noApi);
     m_tabStack->addWidget(m_planPage);
+    // The bar keeps its height when the buttons come and go.
+    auto* bar = Row { m_tabs, Stretch {}, m_hotReload, m_save }.spacing(8).margins(16, 10, 16, 10).emerge();
+    bar->setMinimumHeight(m_save->sizeHint().height() + 20);
     m_code = Column {
-        Row { m_tabs, Stretch {}, m_hotReload, m_save }.spacing(8).margins(16, 10, 16, 10),
+        bar,
         m_fileStrip,
         makeDivider(),
         stretched(m_tabStack),
