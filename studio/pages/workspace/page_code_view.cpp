@@ -3,19 +3,18 @@
 #include "controllers/terminal_controller.h"
 #include "controllers/workspace_controller.h"
 #include "core/detach.h"
-#include "core/off_thread.h"
 #include "core/registry.h"
 #include "editors/code_editor.h"
 #include "pages/workspace/page_code_header.h"
 #include "pages/workspace/page_code_panels.h"
 #include "pages/workspace/page_dialogs.h"
+#include "pages/workspace/page_file_editor.h"
 #include "widgets/app_dialog.h"
 #include "widgets/layouting.h"
 #include "widgets/studio/basics.h"
 #include "widgets/studio/segmented_tabs.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -60,14 +59,6 @@ constexpr Qt::KeyboardModifier kControl =
     Qt::ControlModifier;
 #endif
 
-QString readTextFile(const QString& file)
-{
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(in.readAll());
-}
-
 /// Saves the edits of the files (all of them when none are given); started from a key or a click.
 QCoro::Task<> saveEdits(
     QPointer<WorkspaceController> workspace, std::optional<QStringList> paths = std::nullopt)
@@ -76,10 +67,10 @@ QCoro::Task<> saveEdits(
         co_await workspace->saveEdits(std::move(paths));
 }
 
-QWidget* editorHost(QVBoxLayout*& layout)
+QWidget* editorHost()
 {
     auto* host = new QWidget;
-    layout = new QVBoxLayout(host);
+    auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     return host;
@@ -104,8 +95,10 @@ PageCodeView::PageCodeView(
     , m_save(makeButton(QString(), QStringLiteral("filled"), QStringLiteral("check")))
     , m_fileStrip(new QWidget)
     , m_tabStack(new QStackedWidget)
-    , m_uiPage(editorHost(m_ui.host))
-    , m_apiPage(editorHost(m_api.host))
+    , m_uiPage(editorHost())
+    , m_apiPage(editorHost())
+    , m_ui(new PageFileEditor(workspace, m_uiPage, QStringLiteral("uiEditor"), this))
+    , m_api(new PageFileEditor(workspace, m_apiPage, QStringLiteral("apiEditor"), this))
     , m_noApi(makeLabel(QStringLiteral("This page has no API routes."), QStringLiteral("muted")))
     , m_plan(new PagePlanDetails)
     , m_planPage(makeVerticalScroll(m_plan))
@@ -157,6 +150,8 @@ PageCodeView::PageCodeView(
     connect(m_header, &PageCodeHeader::resetClicked, this, [this] { confirmResetSignIn(m_workspace, this); });
     connect(m_header, &PageCodeHeader::deleteClicked, this,
         [this] { confirmDeletePage(m_workspace, m_pageId, this); });
+    connect(m_ui, &PageFileEditor::opened, this, &PageCodeView::editorOpened);
+    connect(m_api, &PageFileEditor::opened, this, &PageCodeView::editorOpened);
     connect(m_tabs, &SegmentedTabs::tapped, this, [this](int index) { selectTab(tabAt(index)); });
     connect(m_hotReload, &QPushButton::clicked, this, [this] { detach(m_workspace.hotReload()); });
     connect(m_save, &QPushButton::clicked, this, [this] { detach(saveEdits(&m_workspace)); });
@@ -175,11 +170,7 @@ PageCodeView::PageCodeView(
     refresh();
 }
 
-PageCodeView::~PageCodeView()
-{
-    dropEditor(m_ui);
-    dropEditor(m_api);
-}
+PageCodeView::~PageCodeView() = default;
 
 const PageSpec* PageCodeView::page() const
 {
@@ -217,17 +208,17 @@ QStringList PageCodeView::fileTabLabels() const
 
 CodeEditor* PageCodeView::uiEditor() const
 {
-    return m_ui.pane ? m_ui.pane->editor() : nullptr;
+    return m_ui->editor();
 }
 
 CodeEditor* PageCodeView::apiEditor() const
 {
-    return m_api.pane ? m_api.pane->editor() : nullptr;
+    return m_api->editor();
 }
 
 bool PageCodeView::isLoaded(CodeTab tab) const
 {
-    return (tab == CodeTab::api ? m_api : m_ui).loaded;
+    return (tab == CodeTab::api ? m_api : m_ui)->isLoaded();
 }
 
 void PageCodeView::saveOpenFile()
@@ -266,8 +257,8 @@ void PageCodeView::refresh()
     if (m_files.isEmpty()) {
         m_noCode->showPage(page, !busy, m_workspace.project().scaffolded);
         m_body->setCurrentWidget(m_noCode);
-        dropEditor(m_ui);
-        dropEditor(m_api);
+        m_ui->drop();
+        m_api->drop();
         return;
     }
     m_body->setCurrentWidget(m_code);
@@ -289,15 +280,15 @@ void PageCodeView::refresh()
     case CodeTab::ui:
         if (m_selectedUi.isEmpty()) {
             m_tabStack->setCurrentWidget(m_uiPage);
-            dropEditor(m_ui);
+            m_ui->drop();
         } else {
-            syncEditor(CodeTab::ui, m_selectedUi);
+            m_ui->show(m_selectedUi);
             m_tabStack->setCurrentWidget(m_uiPage);
         }
         break;
     case CodeTab::api:
         if (m_files.contains(m_apiFile)) {
-            syncEditor(CodeTab::api, m_apiFile);
+            m_api->show(m_apiFile);
             m_tabStack->setCurrentWidget(m_apiPage);
         } else {
             m_tabStack->setCurrentWidget(m_noApi);
@@ -308,8 +299,8 @@ void PageCodeView::refresh()
         m_tabStack->setCurrentWidget(m_planPage);
         break;
     }
-    syncProblems(m_ui);
-    syncProblems(m_api);
+    m_ui->syncProblems();
+    m_api->syncProblems();
 }
 
 void PageCodeView::listFiles()
@@ -371,107 +362,6 @@ void PageCodeView::syncFileTabs()
         const QString& path = m_uiFiles[i];
         m_fileTabs[i]->setText(PageCodeRules::fileTabLabel(path, uiDir, edits.isDirty(path)));
         m_fileTabs[i]->setChecked(path == m_selectedUi);
-    }
-}
-
-// Editors -----------------------------------------------------------------------------------------
-
-void PageCodeView::syncEditor(CodeTab tab, const QString& path)
-{
-    EditorSlot& slot = slotOf(tab);
-    const int revision = m_workspace.filesRevision();
-    if (slot.pane && slot.path == path && slot.filesRevision == revision)
-        return;
-    // A new file, or files the studio rewrote: a fresh editor shows them.
-    dropEditor(slot);
-    slot.pane = new CodeEditorPane;
-    slot.pane->setObjectName(tab == CodeTab::api ? QStringLiteral("apiEditor") : QStringLiteral("uiEditor"));
-    slot.path = path;
-    slot.filesRevision = revision;
-    slot.loaded = false;
-    slot.revealed.reset();
-    const quint64 generation = ++slot.generation;
-    CodeEditor* editor = slot.pane->editor();
-    editor->setReadOnly(true); // until its text is in
-    slot.host->addWidget(slot.pane);
-
-    connect(editor, &CodeEditor::edited, this,
-        [this, path](const QString& text) { m_workspace.codeEdits().setEdit(path, text); });
-    connect(editor, &CodeEditor::saveRequested, this,
-        [this, path] { detach(saveEdits(&m_workspace, QStringList { path })); });
-    connect(editor, &CodeEditor::revealed, this, [this, tab] {
-        const EditorSlot& shown = slotOf(tab);
-        if (shown.revealed && m_workspace.openedProblem() == shown.revealed)
-            m_workspace.check().setOpenedProblem(std::nullopt);
-    });
-
-    const auto edit = m_workspace.codeEdits().edits().constFind(path);
-    if (edit != m_workspace.codeEdits().edits().cend())
-        openText(tab, *edit);
-    else
-        detach(loadText(tab, generation, path));
-}
-
-void PageCodeView::dropEditor(EditorSlot& slot)
-{
-    if (!slot.pane)
-        return;
-    ++slot.generation; // a read still running is for the editor that goes
-    slot.pane->editor()->dispose();
-    slot.pane->hide();
-    slot.pane->deleteLater();
-    slot.pane = nullptr;
-    slot.path.clear();
-    slot.filesRevision = -1;
-    slot.loaded = false;
-    slot.revealed.reset();
-}
-
-QCoro::Task<> PageCodeView::loadText(CodeTab tab, quint64 generation, QString path)
-{
-    QPointer<PageCodeView> self(this);
-    auto read = [file = m_workspace.project().resolve(path)] { return readTextFile(file); };
-    const QString text = co_await offThread(std::move(read));
-    if (!self || slotOf(tab).generation != generation)
-        co_return;
-    // An edit made meanwhile elsewhere is what this editor shows.
-    const auto edit = m_workspace.codeEdits().edits().constFind(path);
-    openText(tab, edit != m_workspace.codeEdits().edits().cend() ? *edit : text);
-}
-
-void PageCodeView::openText(CodeTab tab, const QString& text)
-{
-    EditorSlot& slot = slotOf(tab);
-    CodeEditor* editor = slot.pane->editor();
-    editor->openFile(m_workspace.project().resolve(slot.path), text);
-    editor->setSaveEnabled(true);
-    slot.loaded = true;
-    syncProblems(slot);
-    Q_EMIT editorOpened(slot.path);
-}
-
-QList<Problem> PageCodeView::problemsOf(const QString& path) const
-{
-    QList<Problem> problems;
-    if (const std::optional<BuildErrors>& errors = m_workspace.buildErrors()) {
-        for (const Problem& problem : errors->problems) {
-            if (problem.file == path)
-                problems.append(problem);
-        }
-    }
-    return problems;
-}
-
-void PageCodeView::syncProblems(EditorSlot& slot)
-{
-    if (!slot.pane || !slot.loaded)
-        return;
-    CodeEditor* editor = slot.pane->editor();
-    editor->setProblems(problemsOf(slot.path));
-    const std::optional<Problem>& opened = m_workspace.openedProblem();
-    if (opened && opened->file == slot.path && opened != slot.revealed) {
-        slot.revealed = opened;
-        editor->reveal(*opened);
     }
 }
 

@@ -7,7 +7,6 @@
 
 #include <QStringList>
 #include <QWidget>
-#include <qcoro/qcorotask.h>
 
 #include <optional>
 
@@ -15,13 +14,13 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
-class QVBoxLayout;
 
 namespace Velmora {
 
 class CodeEditor;
 class CodeEditorPane;
 class PageCodeHeader;
+class PageFileEditor;
 class PageNoCodePanel;
 class PageNotesBox;
 class PagePlanDetails;
@@ -83,28 +82,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    /// The editor of one tab and what it was made for.
-    struct EditorSlot {
-        CodeEditorPane* pane = nullptr;
-        QVBoxLayout* host = nullptr;
-        QString path;
-        int filesRevision = -1;
-        quint64 generation = 0;
-        bool loaded = false;
-        std::optional<Problem> revealed;
-    };
-
     const PageSpec* page() const;
-    EditorSlot& slotOf(CodeTab tab) { return tab == CodeTab::api ? m_api : m_ui; }
     void listFiles();
     void followOpenedProblem();
     void syncFileTabs();
-    void syncEditor(CodeTab tab, const QString& path);
-    void dropEditor(EditorSlot& slot);
-    QCoro::Task<> loadText(CodeTab tab, quint64 generation, QString path);
-    void openText(CodeTab tab, const QString& text);
-    void syncProblems(EditorSlot& slot);
-    QList<Problem> problemsOf(const QString& path) const;
     bool isSaveKey(QObject* watched, QEvent* event) const;
 
     WorkspaceController& m_workspace;
@@ -119,8 +100,6 @@ private:
     std::optional<std::pair<int, int>> m_listedAt; // filesRevision and revision of the listing
     std::optional<Problem> m_followed; // the opened problem the tabs last followed
     QStringList m_fileTabsFor;
-    EditorSlot m_ui;
-    EditorSlot m_api;
 
     PageCodeHeader* m_header;
     PageNotesBox* m_notes;
@@ -135,6 +114,8 @@ private:
     QStackedWidget* m_tabStack;
     QWidget* m_uiPage;
     QWidget* m_apiPage;
+    PageFileEditor* m_ui;
+    PageFileEditor* m_api;
     QLabel* m_noApi;
     PagePlanDetails* m_plan;
     QWidget* m_planPage;
