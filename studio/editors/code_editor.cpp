@@ -112,10 +112,6 @@ QColor colourForStyle(const QString& description, const StudioPalette& palette)
 
 // Indicator numbers: the check's markers and the server's diagnostics, by severity. Each filled
 // range carries the index of its marker plus one, so hovering finds the message.
-constexpr int kCheckError = 8;
-constexpr int kCheckWarning = 9;
-constexpr int kServerError = 10;
-constexpr int kServerWarning = 11;
 constexpr int kHoverDelayMs = 400;
 constexpr int kRevealFocusAttempts = 3;
 
@@ -205,7 +201,11 @@ CodeEditor::CodeEditor(QWidget* parent)
     : QsciScintilla(parent)
     , m_saveAction(new QAction(tr("Save"), this))
     , m_runAction(new QAction(tr("Run"), this))
+    , m_completionDelay(new QTimer(this))
 {
+    m_completionDelay->setSingleShot(true);
+    m_completionDelay->setInterval(kCompletionDelayMs);
+    connect(m_completionDelay, &QTimer::timeout, this, &CodeEditor::requestCompletion);
     setUtf8(true);
     setFrameShape(QFrame::NoFrame);
     setWrapMode(QsciScintilla::WrapWord);
@@ -235,8 +235,15 @@ CodeEditor::CodeEditor(QWidget* parent)
         action->setShortcutContext(Qt::WidgetShortcut);
         addAction(action);
     }
-    connect(m_saveAction, &QAction::triggered, this, &CodeEditor::saveRequested);
-    connect(m_runAction, &QAction::triggered, this, &CodeEditor::runRequested);
+    // Made read-only after the actions were set: they do nothing.
+    connect(m_saveAction, &QAction::triggered, this, [this] {
+        if (!isReadOnly())
+            Q_EMIT saveRequested();
+    });
+    connect(m_runAction, &QAction::triggered, this, [this] {
+        if (!isReadOnly())
+            Q_EMIT runRequested();
+    });
     updateActions();
 
     SendScintilla(SCI_SETMOUSEDWELLTIME, kHoverDelayMs);
@@ -334,6 +341,8 @@ void CodeEditor::showFile(const QString& path, const QString& text)
 
 void CodeEditor::openFile(const QString& absolutePath, const QString& text, bool readOnly)
 {
+    // A server still starting for the previous file is dropped when it arrives.
+    ++m_attempt;
     forgetServer();
     m_path = absolutePath;
     setLanguage(languageFor(absolutePath));

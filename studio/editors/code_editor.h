@@ -16,6 +16,7 @@
 class QAction;
 class QLabel;
 class QPushButton;
+class QTimer;
 class QsciLexer;
 
 namespace Velmora {
@@ -60,6 +61,8 @@ public:
     };
 
     static constexpr int kFontSize = 14;
+    /// How long typing in a word pauses before completions are asked for.
+    static constexpr int kCompletionDelayMs = 120;
 
     explicit CodeEditor(QWidget* parent = nullptr);
     ~CodeEditor() override;
@@ -126,6 +129,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Indicator numbers: the check's markers and the server's diagnostics, by severity. Each
+    // filled range carries the index of its marker plus one, so hovering finds the message.
+    static constexpr int kCheckError = 8;
+    static constexpr int kCheckWarning = 9;
+    static constexpr int kServerError = 10;
+    static constexpr int kServerWarning = 11;
+
     struct Marker {
         QString message;
         QString source;
@@ -154,6 +164,8 @@ private:
     void forgetServer();
     void sendPendingChanges();
     QCoro::Task<> completeAt(int position);
+    LspPosition lspPositionAt(int position);
+    int positionOfLsp(LspPosition position) const;
 
     Language m_language = Language::plaintext;
     QsciLexer* m_lexer = nullptr;
@@ -179,6 +191,7 @@ private:
     bool m_documentOpen = false;
     int m_attempt = 0;
     int m_completionRequest = 0;
+    QTimer* m_completionDelay;
     QStringList m_completionLabels;
 };
 
@@ -188,6 +201,9 @@ class ServerStatusBar : public QWidget {
     Q_OBJECT
 public:
     explicit ServerStatusBar(CodeEditor* editor, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void sync();

@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -13,12 +14,6 @@ namespace Velmora {
 namespace {
 
 constexpr int kBarHeight = 32;
-
-QString serverLabel(LanguageServerKind kind)
-{
-    return kind == LanguageServerKind::dart ? QStringLiteral("Dart analysis")
-                                            : QStringLiteral("JavaScript language service");
-}
 
 } // namespace
 
@@ -30,7 +25,6 @@ ServerStatusBar::ServerStatusBar(CodeEditor* editor, QWidget* parent)
     , m_restart(makeButton(tr("Restart"), QStringLiteral("text")))
 {
     setFixedHeight(kBarHeight);
-    setAttribute(Qt::WA_StyledBackground);
     m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 8, 0);
@@ -55,7 +49,7 @@ void ServerStatusBar::sync()
         return;
     }
     const LanguageServerKind kind = *m_editor->serverKind();
-    const QString label = serverLabel(kind);
+    const QString label = labelOf(kind);
     QString text;
     ColorRef colour;
     switch (m_editor->serverStatus()) {
@@ -86,6 +80,15 @@ void ServerStatusBar::sync()
     const bool ended = m_editor->serverStatus() == CodeEditor::ServerStatus::stopped
         || m_editor->serverStatus() == CodeEditor::ServerStatus::failed;
     m_restart->setVisible(ended);
+}
+
+void ServerStatusBar::paintEvent(QPaintEvent*)
+{
+    // The panel colour with a line between it and the code above.
+    const StudioPalette& palette = StudioPalette::current();
+    QPainter painter(this);
+    painter.fillRect(rect(), palette.panel);
+    painter.fillRect(QRect(0, 0, width(), 1), palette.divider);
 }
 
 CodeEditorPane::CodeEditorPane(QWidget* parent)

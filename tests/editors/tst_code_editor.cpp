@@ -264,7 +264,7 @@ private Q_SLOTS:
         QString text;
         for (int i = 1; i <= 400; ++i)
             text += u"const line%1 = compute(%1);\n"_s.arg(i);
-        editor.openFile(u"/p/api/src/big.js"_s, text);
+        editor.openFile(u"/p/api/src/big.js"_s, text, true);
         editor.resize(600, 300);
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));

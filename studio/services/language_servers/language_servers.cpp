@@ -173,13 +173,16 @@ std::optional<LanguageServerKind> LanguageServers::kindFor(const QString& path)
 
 QString LanguageServers::rootFor(const QString& filePath, const QString& marker)
 {
+    // By path, not QDir::cdUp: the file's folders need not exist yet.
     const QString own = QFileInfo(filePath).absolutePath();
-    QDir dir(own);
+    QString dir = own;
     while (true) {
-        if (QFileInfo(dir.filePath(marker)).isFile())
-            return dir.absolutePath();
-        if (!dir.cdUp())
+        if (QFileInfo(QDir(dir).filePath(marker)).isFile())
+            return dir;
+        const QString parent = QFileInfo(dir).absolutePath();
+        if (parent == dir)
             return own;
+        dir = parent;
     }
 }
 

@@ -154,10 +154,17 @@ LspClient::LspClient(Launch launch, QObject* parent)
 
 LspClient::~LspClient()
 {
-    m_destroying = true;
     stop();
-    if (m_process)
+    if (m_process) {
+        // Killed above. The process object may be in the middle of emitting the signal whose
+        // listener destroys this client, so it goes later, on its own, once reaped.
         m_process->disconnect(this);
+        m_process->setParent(nullptr);
+        if (m_process->state() == QProcess::NotRunning)
+            m_process->deleteLater();
+        else
+            connect(m_process, &QProcess::finished, m_process, &QObject::deleteLater);
+    }
 }
 
 QString LspClient::uriOf(const QString& path)
@@ -331,9 +338,9 @@ QCoro::Task<> LspClient::shutdown()
     m_stopping = true;
     QPointer<LspClient> self(this);
     auto answer = sendRequest(QStringLiteral("shutdown"), QJsonValue());
+    const QString late = QStringLiteral("No answer to shutdown.");
     try {
-        co_await Internal::settledValue(
-            answer, m_waits.shutdownAnswer, QStringLiteral("No answer to shutdown."));
+        co_await Internal::settledValue(answer, m_waits.shutdownAnswer, late);
     } catch (const std::runtime_error&) {
         // Not answering or ending first: the group is killed below either way.
     }
@@ -508,16 +515,13 @@ void LspClient::end(State state, const QString& errorText, bool quietly)
     m_state = state;
     m_errorText = errorText;
     const QString why = errorText.isEmpty() ? QStringLiteral("The language server stopped.") : errorText;
-    const auto pending = std::exchange(m_pending, {});
-    for (const auto& outcome : pending) {
-        if (m_destroying) {
-            // The waiters resume after this client is gone, and see that it is.
-            QMetaObject::invokeMethod(
-                outcome.get(), [outcome, why] { outcome->fail(why); }, Qt::QueuedConnection);
-        } else {
-            outcome->fail(why);
-        }
+    for (const auto& outcome : std::exchange(m_pending, {})) {
+        // The waiters resume from the event loop, not inside whatever ended the client (its
+        // process's signal, its destructor), so they may even destroy it.
+        QMetaObject::invokeMethod(
+            outcome.get(), [outcome, why] { outcome->fail(why); }, Qt::QueuedConnection);
     }
+    // Last: a listener may destroy the client.
     if (!quietly)
         Q_EMIT stateChanged();
 }

@@ -120,8 +120,8 @@ private:
     void handleMessage(const QByteArray& body);
     void answerRequest(const QJsonValue& id, const QString& method, const QJsonValue& params);
     void onFinished(int exitCode, bool crashed);
-    /// Ends the client once: kills the process group, fails every request in flight and, unless
-    /// `quietly`, emits stateChanged.
+    /// Ends the client once: kills the process group, fails every request in flight (their
+    /// waiters resume from the event loop) and, unless `quietly`, emits stateChanged.
     void end(State state, const QString& errorText, bool quietly = false);
     void killGroup();
     void setState(State state);
@@ -136,7 +136,6 @@ private:
     QHash<int, std::shared_ptr<Internal::LspOutcome>> m_pending;
     int m_nextId = 1;
     bool m_stopping = false;
-    bool m_destroying = false;
     bool m_groupKilled = false;
     QByteArray m_errorTail;
     Waits m_waits;
