@@ -274,6 +274,33 @@ private Q_SLOTS:
         QCOMPARE(m_toasts.last(), u"success: Saved orders_page.dart"_s);
     }
 
+    void ctrlSSavesWhatTheTabShows_data()
+    {
+        QTest::addColumn<CodeTab>("tab");
+        QTest::addColumn<QStringList>("unsaved");
+
+        QTest::newRow("UI tab: the selected file") << CodeTab::ui << QStringList { kRoute, kCard };
+        QTest::newRow("API tab: the route file") << CodeTab::api << QStringList { kEntry, kCard };
+        QTest::newRow("Plan tab: everything") << CodeTab::plan << QStringList();
+    }
+    void ctrlSSavesWhatTheTabShows()
+    {
+        QFETCH(CodeTab, tab);
+        QFETCH(QStringList, unsaved);
+        CodeEditsState& edits = m_workspace->codeEdits();
+        for (const QString& path : { kEntry, kCard, kRoute })
+            edits.setEdit(path, u"saved"_s);
+        m_workspace->viewState().setCodeTab(tab);
+        auto view = makeView(u"orders"_s);
+
+        // From anywhere in the window, not only from an editor.
+        QTest::keyClick(view->tabs(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY(!edits.saving());
+        QTRY_COMPARE(edits.edits().keys(), unsaved);
+        for (const QString& path : { kEntry, kCard, kRoute })
+            QCOMPARE(file(path) == u"saved"_s, !unsaved.contains(path));
+    }
+
     void anEditTypedWhileSavingStaysUnsaved()
     {
         CodeEditsState& edits = m_workspace->codeEdits();
