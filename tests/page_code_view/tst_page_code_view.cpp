@@ -95,7 +95,9 @@ private Q_SLOTS:
         disconnect(&Toasts::instance(), nullptr, this, nullptr);
         Registry::clear();
         m_host.reset();
-        m_workspace.reset();
+        // As the route does: a flow still running (a check after a save) takes it down when done.
+        if (m_workspace)
+            m_workspace.release()->close();
         m_stores.reset();
         m_dir.reset();
     }
@@ -155,6 +157,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->title(), u"Delete Orders?"_s);
         dialog->closeWith(true);
         QTRY_VERIFY(!m_workspace->project().pageById(u"orders"_s));
+        QTRY_VERIFY(!m_workspace->isBusy());
         QVERIFY(!exists(kEntry));
     }
 
