@@ -12,6 +12,7 @@
 #include "navigation.h"
 #include "navigator.h"
 #include "pages/page_table.h"
+#include "pages/workspace/unsaved_code_question.h"
 #include "pty/pty_factory.h"
 #include "routes.h"
 #include "services/host_os.h"
@@ -70,7 +71,7 @@ void bindWindowFrame(WindowFrame& frame, Navigator& navigator, ThemeController* 
     // The workspace screen lends the menus its items while it lives.
     Registry::put<StudioMenuBar>(menus);
     StudioMenuHooks hooks;
-    hooks.goHome = [&navigator] { Navigation::goHome(navigator); };
+    hooks.goHome = [&frame, &navigator] { detach(goHomeSettlingCode(&frame, navigator)); };
     hooks.workspaceShown = [&navigator] {
         return Registry::find<WorkspaceController>() && navigator.currentRoute() == Routes::workspace;
     };
@@ -231,6 +232,7 @@ void Studio::startRootScreen(QMainWindow& window)
     window.setCentralWidget(m_frame);
     m_toasts = new ToastHost(&window);
     new WindowResizer(&window);
+    new WindowCloseGuard(&window);
     connect(m_theme, &ThemeController::applied, &window, [window = &window](bool rebuild) {
         if (rebuild)
             applyStudioLook(window);

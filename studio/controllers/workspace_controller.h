@@ -93,6 +93,8 @@ public:
     const AssistantState& assistant() const { return m_assistant; }
     CheckState& check() { return m_check; }
     const CheckState& check() const { return m_check; }
+    CodeEditsState& codeEdits() { return m_codeEdits; }
+    const CodeEditsState& codeEdits() const { return m_codeEdits; }
 
     // The fields by name.
     WorkspaceView view() const { return m_viewState.view(); }
@@ -158,6 +160,16 @@ public:
     QCoro::Task<> saveFile(QString path, QString text);
     /// After code changed: a quiet hot reload of a running app, then a quiet build check.
     QCoro::Task<> afterCodeChange();
+
+    // Code edits (workspace_code.cpp).
+    /// Saves the unsaved edits of the given files (all of them when none are given), then runs
+    /// afterCodeChange. Whether every one of them was saved.
+    QCoro::Task<bool> saveEdits(std::optional<QStringList> paths = std::nullopt);
+    /// saveEdits without the hot reload and check that follow: for leaving the workspace.
+    /// Files are written one after another; each drops its unsaved edit unless the edit changed
+    /// meanwhile. A failure stops the save (an error toast) and leaves the rest unsaved. While a
+    /// save runs, another does nothing and gives false.
+    QCoro::Task<bool> _saveEdits(std::optional<QStringList> paths = std::nullopt);
 
     // The development database and the schema (workspace_schema.cpp).
     /// A new client for the project's current settings.
@@ -409,6 +421,7 @@ private:
     ReviewState m_review;
     AssistantState m_assistant;
     CheckState m_check;
+    CodeEditsState m_codeEdits;
 
     QString m_busy;
     std::shared_ptr<BuildRun> m_run;

@@ -26,6 +26,10 @@ void ViewState::setViewBeforeTerminal(WorkspaceView view)
 {
     setObserved(this, m_viewBeforeTerminal, view, &ViewState::changed);
 }
+void ViewState::setCodeTab(CodeTab tab)
+{
+    setObserved(this, m_codeTab, tab, &ViewState::changed);
+}
 
 // Schema draft ------------------------------------------------------------------------------------
 
@@ -201,6 +205,33 @@ void CheckState::setRunning(bool running)
 void CheckState::setOpenedProblem(std::optional<Problem> problem)
 {
     setObserved(this, m_openedProblem, std::move(problem), &CheckState::changed);
+}
+
+// Code edits --------------------------------------------------------------------------------------
+
+void CodeEditsState::setEdit(const QString& path, const QString& text)
+{
+    auto it = m_edits.find(path);
+    if (it != m_edits.end() && *it == text)
+        return;
+    m_edits.insert(path, text);
+    Q_EMIT changed();
+}
+void CodeEditsState::dropEdit(const QString& path)
+{
+    if (m_edits.remove(path) > 0)
+        Q_EMIT changed();
+}
+void CodeEditsState::discard()
+{
+    if (m_edits.isEmpty())
+        return;
+    m_edits.clear();
+    Q_EMIT changed();
+}
+void CodeEditsState::setSaving(bool saving)
+{
+    setObserved(this, m_saving, saving, &CodeEditsState::changed);
 }
 
 } // namespace Velmora

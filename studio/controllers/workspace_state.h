@@ -23,6 +23,9 @@
 
 namespace Velmora {
 
+/// The tabs of the page code view.
+enum class CodeTab { ui, api, plan };
+
 /// What the main area shows and how the panels around it are opened.
 class ViewState : public QObject {
     Q_OBJECT
@@ -41,6 +44,9 @@ public:
     /// The view the terminal replaced, shown again when the terminal is hidden.
     WorkspaceView viewBeforeTerminal() const { return m_viewBeforeTerminal; }
     void setViewBeforeTerminal(WorkspaceView view);
+    /// The page code view's tab: the last one the user chose, on whichever page.
+    CodeTab codeTab() const { return m_codeTab; }
+    void setCodeTab(CodeTab tab);
 
 Q_SIGNALS:
     void changed();
@@ -51,6 +57,7 @@ private:
     bool m_sidebarOpen = true;
     bool m_assistantOpen = true;
     WorkspaceView m_viewBeforeTerminal = WorkspaceView::schema;
+    CodeTab m_codeTab = CodeTab::ui;
 };
 
 /// The SQL the AI proposed and what applying SQL did to the database.
@@ -186,6 +193,35 @@ private:
     std::optional<BuildErrors> m_buildErrors;
     std::optional<Timestamp> m_checkedAt;
     std::optional<Problem> m_openedProblem;
+};
+
+/// The code the user changed and has not saved yet, by project-relative path. It lives with the
+/// workspace, not with the view that edits it, so another page or a review taking the view's
+/// place keeps it until it is saved or discarded.
+class CodeEditsState : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    /// The unsaved text of each changed file.
+    const QMap<QString, QString>& edits() const { return m_edits; }
+    bool hasEdits() const { return !m_edits.isEmpty(); }
+    bool isDirty(const QString& path) const { return m_edits.contains(path); }
+    /// Records the file's text as its unsaved edit.
+    void setEdit(const QString& path, const QString& text);
+    void dropEdit(const QString& path);
+    /// Forgets every unsaved edit.
+    void discard();
+    /// Whether a save of edits is running.
+    bool saving() const { return m_saving; }
+    void setSaving(bool saving);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QMap<QString, QString> m_edits;
+    bool m_saving = false;
 };
 
 } // namespace Velmora

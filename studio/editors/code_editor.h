@@ -1,21 +1,28 @@
 #pragma once
 
 #include "services/build_errors.h"
+#include "services/language_servers/lsp_types.h"
 
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <Qsci/qsciscintilla.h>
 #include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
 
+class QAction;
+class QLabel;
+class QPushButton;
+class QTimer;
 class QsciLexer;
 
 namespace Velmora {
 
 class LspClient;
+class StatusDot;
 enum class LanguageServerKind;
 
 /// The studio's code editor: QScintilla in the monospace font with line numbers, coloured from
@@ -54,6 +61,8 @@ public:
     };
 
     static constexpr int kFontSize = 14;
+    /// How long typing in a word pauses before completions are asked for.
+    static constexpr int kCompletionDelayMs = 120;
 
     explicit CodeEditor(QWidget* parent = nullptr);
     ~CodeEditor() override;
@@ -97,6 +106,17 @@ public:
     /// Stops the server for good; the editor keeps its text.
     void dispose();
 
+    /// The marker messages under a document position (byte offset), one per line; what the
+    /// editor shows on hover.
+    QString markerTextAt(int position) const;
+    /// The completions last shown, by label.
+    const QStringList& completionLabels() const { return m_completionLabels; }
+    /// Asks the server for completions at the caret (Ctrl+Space does too).
+    void requestCompletion();
+
+    /// Shows a server state without a server: for previews of the status bar.
+    void presentServerState(LanguageServerKind kind, ServerStatus status, const QString& message = {});
+
 Q_SIGNALS:
     /// The text changed by the user (never for text the editor was given).
     void edited(const QString& text);
@@ -105,8 +125,47 @@ Q_SIGNALS:
     void revealed();
     void serverStatusChanged();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    // Indicator numbers: the check's markers and the server's diagnostics, by severity. Each
+    // filled range carries the index of its marker plus one, so hovering finds the message.
+    static constexpr int kCheckError = 8;
+    static constexpr int kCheckWarning = 9;
+    static constexpr int kServerError = 10;
+    static constexpr int kServerWarning = 11;
+
+    struct Marker {
+        QString message;
+        QString source;
+    };
+
     void applyColours();
+    void defineIndicators();
+    void updateActions();
+    void onModified(int position, int type, const char* text, int length);
+    void onCharAdded(int character);
+    void showHover(int position, int x, int y);
+    void applyMarkers();
+    void applyServerDiagnostics();
+    void fillIndicator(int indicator, int start, int end, int value);
+    void clearIndicator(int indicator);
+    void setServerStatus(ServerStatus status, const QString& message = {});
+    QString lineText(int line) const;
+    QByteArray lineBytes(int line) const;
+    int positionOfColumn(int line, int column) const;
+    void focusReveal(int attemptsLeft);
+
+    // Server connection, in code_editor_server.cpp.
+    static std::optional<LanguageServerKind> serverKindFor(const QString& path);
+    void trackChange(int position, int type, const char* text, int length);
+    QCoro::Task<> connectServer();
+    void forgetServer();
+    void sendPendingChanges();
+    QCoro::Task<> completeAt(int position);
+    LspPosition lspPositionAt(int position);
+    int positionOfLsp(LspPosition position) const;
 
     Language m_language = Language::plaintext;
     QsciLexer* m_lexer = nullptr;
@@ -119,6 +178,21 @@ private:
     int m_connections = 0;
     bool m_disposed = false;
     bool m_restoring = false;
+    bool m_saveEnabled = false;
+    bool m_runEnabled = false;
+    QAction* m_saveAction;
+    QAction* m_runAction;
+    QList<Marker> m_checkMarkers;
+    QList<Marker> m_serverMarkers;
+    QList<LspDiagnostic> m_diagnostics;
+    // Incremental changes waiting for the server, sent once per turn of the event loop.
+    QList<LspTextChange> m_pendingChanges;
+    bool m_changesScheduled = false;
+    bool m_documentOpen = false;
+    int m_attempt = 0;
+    int m_completionRequest = 0;
+    QTimer* m_completionDelay;
+    QStringList m_completionLabels;
 };
 
 /// The line under an editor with a language server: a dot and the server's state, with
@@ -128,9 +202,15 @@ class ServerStatusBar : public QWidget {
 public:
     explicit ServerStatusBar(CodeEditor* editor, QWidget* parent = nullptr);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void sync();
     QPointer<CodeEditor> m_editor;
+    StatusDot* m_dot;
+    QLabel* m_text;
+    QPushButton* m_restart;
 };
 
 /// A code editor with its server status bar under it (shown only when the file has a server).

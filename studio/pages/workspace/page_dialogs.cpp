@@ -22,6 +22,7 @@
 #include <QTextBlock>
 
 #include <cmath>
+#include <functional>
 
 namespace Velmora {
 
@@ -490,6 +491,61 @@ AppDialog* showSignInDetailsDialog(WorkspaceController& workspace, QWidget* pare
     dialog->open();
     how->setFocus(Qt::PopupFocusReason);
     return dialog;
+}
+
+ConfirmText deletePageConfirmation(const QString& pageTitle)
+{
+    return { QStringLiteral("Delete ") + pageTitle + QLatin1Char('?'),
+        QStringLiteral("Its API route file and Flutter feature folder are deleted."),
+        QStringLiteral("Delete") };
+}
+
+ConfirmText resetSignInConfirmation()
+{
+    return { QStringLiteral("Reset authentication?"),
+        QStringLiteral(
+            "The authentication screens and their API (app/lib/features/auth/ and api/src/routes/auth.js) "
+            "are replaced by the default ones: sign-in and registration, following the authentication "
+            "options."),
+        QStringLiteral("Reset") };
+}
+
+namespace {
+
+/// Opens the destructive confirmation; `run` follows when it is confirmed, while the workspace
+/// is still there.
+AppDialog* openDestructiveConfirmation(WorkspaceController& workspace, const ConfirmText& text,
+    const QString& objectName, QWidget* parent, std::function<void(WorkspaceController&)> run)
+{
+    ConfirmOptions options;
+    options.destructive = true;
+    AppDialog* dialog = openConfirmDialog(parent, text.confirmLabel, text.message, text.title, options);
+    dialog->setObjectName(objectName);
+    QPointer<WorkspaceController> guard(&workspace);
+    QObject::connect(dialog, &AppDialog::finished, &workspace, [guard, run](const QVariant& value) {
+        if (guard && value.isValid() && value.toBool())
+            run(*guard);
+    });
+    return dialog;
+}
+
+} // namespace
+
+AppDialog* confirmDeletePage(WorkspaceController& workspace, const QString& pageId, QWidget* parent)
+{
+    const PageSpec* page = workspace.project().pageById(pageId);
+    if (!page || page->isSignIn())
+        return nullptr;
+    return openDestructiveConfirmation(workspace, deletePageConfirmation(page->title),
+        QStringLiteral("deletePageDialog"), parent,
+        [pageId](WorkspaceController& owner) { detach(owner.deletePage(pageId)); });
+}
+
+AppDialog* confirmResetSignIn(WorkspaceController& workspace, QWidget* parent)
+{
+    return openDestructiveConfirmation(workspace, resetSignInConfirmation(),
+        QStringLiteral("resetSignInDialog"), parent,
+        [](WorkspaceController& owner) { detach(owner.resetSignIn()); });
 }
 
 } // namespace Velmora

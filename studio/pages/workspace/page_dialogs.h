@@ -79,4 +79,21 @@ AppDialog* showPageDetailsDialog(WorkspaceController& workspace, const QString& 
 /// page.
 AppDialog* showSignInDetailsDialog(WorkspaceController& workspace, QWidget* parent);
 
+/// The words of a confirmation: its title, its message and its (destructive) button.
+struct ConfirmText {
+    QString title;
+    QString message;
+    QString confirmLabel;
+};
+/// "Delete <title>?" before a page goes with its files.
+ConfirmText deletePageConfirmation(const QString& pageTitle);
+/// "Reset authentication?" before the default sign-in screens come back.
+ConfirmText resetSignInConfirmation();
+
+/// Asks before deleting the page; deletes it when confirmed. Null for the sign-in page or an
+/// unknown page. Not awaited: the dialog is open when this returns.
+AppDialog* confirmDeletePage(WorkspaceController& workspace, const QString& pageId, QWidget* parent);
+/// Asks before putting the default sign-in screens back; does it when confirmed.
+AppDialog* confirmResetSignIn(WorkspaceController& workspace, QWidget* parent);
+
 } // namespace Velmora

@@ -5,6 +5,7 @@
 #include "pages/workspace/app_change_prompt.h"
 #include "pages/workspace/build_progress.h"
 #include "pages/workspace/flow_layout.h"
+#include "pages/workspace/page_dialogs.h"
 #include "pages/workspace/plan_cards.h"
 #include "widgets/app_dialog.h"
 #include "widgets/layouting.h"
@@ -431,9 +432,8 @@ QCoro::Task<> PlanView::deletePage(QString pageId)
     const PageSpec* page = m_workspace->project().pageById(pageId);
     if (!page || page->isSignIn())
         co_return;
-    const bool sure = co_await confirm(QStringLiteral("Delete ") + page->title + QLatin1Char('?'),
-        QStringLiteral("Its API route file and Flutter feature folder are deleted."),
-        QStringLiteral("Delete"), true);
+    const ConfirmText text = deletePageConfirmation(page->title);
+    const bool sure = co_await confirm(text.title, text.message, text.confirmLabel, true);
     if (!sure || !self || !m_workspace)
         co_return;
     co_await m_workspace->deletePage(pageId);
@@ -444,12 +444,8 @@ QCoro::Task<> PlanView::resetSignIn()
     QPointer<PlanView> self(this);
     if (!m_workspace)
         co_return;
-    const bool sure = co_await confirm(QStringLiteral("Reset authentication?"),
-        QStringLiteral(
-            "The authentication screens and their API (app/lib/features/auth/ and api/src/routes/auth.js) "
-            "are replaced by the default ones: sign-in and registration, following the authentication "
-            "options."),
-        QStringLiteral("Reset"), true);
+    const ConfirmText text = resetSignInConfirmation();
+    const bool sure = co_await confirm(text.title, text.message, text.confirmLabel, true);
     if (!sure || !self || !m_workspace)
         co_return;
     co_await m_workspace->resetSignIn();

@@ -3,6 +3,7 @@
 #include "controllers/workspace_controller.h"
 #include "core/detach.h"
 #include "core/observable.h"
+#include "pages/workspace/page_dialogs.h"
 #include "pages/workspace/page_status_dot.h"
 #include "themes/studio_icons.h"
 #include "widgets/app_dialog.h"
@@ -532,40 +533,12 @@ QMenu* WorkspaceSidebar::pageMenu(const QString& pageId)
 
 AppDialog* WorkspaceSidebar::confirmDeletePage(const QString& pageId)
 {
-    const PageSpec* page = m_workspace.project().pageById(pageId);
-    if (!page || page->isSignIn())
-        return nullptr;
-    ConfirmOptions options;
-    options.destructive = true;
-    AppDialog* dialog = openConfirmDialog(this, QStringLiteral("Delete"),
-        QStringLiteral("Its API route file and Flutter feature folder are deleted."),
-        QStringLiteral("Delete ") + page->title + QStringLiteral("?"), options);
-    dialog->setObjectName(QStringLiteral("deletePageDialog"));
-    WorkspaceController* workspace = &m_workspace;
-    connect(dialog, &AppDialog::finished, workspace, [workspace, pageId](const QVariant& value) {
-        if (value.isValid() && value.toBool())
-            detach(workspace->deletePage(pageId));
-    });
-    return dialog;
+    return Velmora::confirmDeletePage(m_workspace, pageId, this);
 }
 
 AppDialog* WorkspaceSidebar::confirmResetSignIn()
 {
-    ConfirmOptions options;
-    options.destructive = true;
-    AppDialog* dialog = openConfirmDialog(this, QStringLiteral("Reset"),
-        QStringLiteral(
-            "The authentication screens and their API (app/lib/features/auth/ and api/src/routes/auth.js) "
-            "are replaced by the default ones: sign-in and registration, following the authentication "
-            "options."),
-        QStringLiteral("Reset authentication?"), options);
-    dialog->setObjectName(QStringLiteral("resetSignInDialog"));
-    WorkspaceController* workspace = &m_workspace;
-    connect(dialog, &AppDialog::finished, workspace, [workspace](const QVariant& value) {
-        if (value.isValid() && value.toBool())
-            detach(workspace->resetSignIn());
-    });
-    return dialog;
+    return Velmora::confirmResetSignIn(m_workspace, this);
 }
 
 } // namespace Velmora

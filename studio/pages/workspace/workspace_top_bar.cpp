@@ -2,10 +2,10 @@
 
 #include "controllers/workspace_controller.h"
 #include "core/detach.h"
-#include "navigation.h"
 #include "pages/controller_widgets.h"
 #include "pages/workspace/stage_bar.h"
 #include "pages/workspace/terminal/run_buttons.h"
+#include "pages/workspace/unsaved_code_question.h"
 #include "services/host_os.h"
 #include "themes/studio_icons.h"
 #include "themes/studio_palette.h"
@@ -117,7 +117,7 @@ void WorkspaceTopBar::fillProjectMenu()
     QAction* home
         = m_projectMenu->addAction(StudioIcons::icon(QStringLiteral("home")), QStringLiteral("Home"));
     home->setObjectName(QStringLiteral("projectHome"));
-    connect(home, &QAction::triggered, this, [] { Navigation::goHome(); });
+    connect(home, &QAction::triggered, this, [this] { detach(goHomeSettlingCode(this)); });
     QAction* settings = addHookAction(m_projectMenu, QStringLiteral("App settings"),
         QStringLiteral("The app settings dialog"), m_hooks->appSettings, !busy);
     settings->setIcon(StudioIcons::icon(QStringLiteral("settings")));

@@ -22,8 +22,7 @@ class LanguageServerUnavailable : public std::runtime_error {
 public:
     explicit LanguageServerUnavailable(const QString& message)
         : std::runtime_error(message.toStdString())
-    {
-    }
+    { }
     QString message() const { return QString::fromStdString(what()); }
 };
 
@@ -44,10 +43,13 @@ public:
     static QString rootFor(const QString& filePath, const QString& marker);
 
     /// The Dart executable: under a "flutter" on PATH its cache/dart-sdk/bin/dart, else the first
-    /// "dart" on PATH. Looked up once per run; a failure is remembered too.
+    /// "dart" on PATH. Looked up once per run; a failure is remembered too and thrown as
+    /// LanguageServerUnavailable.
     static QString dartExecutable();
-    /// The TypeScript server's entry script, installed first when missing. One attempt at a time
-    /// is shared by every caller; a failed one is forgotten so the next start tries again.
+    /// The TypeScript server's entry script, installed first when missing or when the installed
+    /// folder holds another lockfile than the one the studio ships (`npm ci` into a folder beside
+    /// it, moved into place once complete). One attempt at a time is shared by every caller; a
+    /// failed one is forgotten so the next start tries again.
     static QCoro::Task<QString> typescriptEntry();
     /// `language-servers/typescript` under the studio's data folder.
     static QString typescriptFolder();

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
 #include <QProcessEnvironment>
@@ -11,12 +12,17 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
 class QProcess;
 
 namespace Velmora {
+
+namespace Internal {
+class LspOutcome;
+}
 
 /// Splits a byte stream into Language Server Protocol messages: headers ending in a blank line,
 /// a Content-Length header, then that many bytes of JSON. Bytes may arrive split anywhere or
@@ -52,10 +58,19 @@ public:
     enum class State { notStarted, starting, running, closed, failed };
 
     struct Launch {
+        /// A bare name is looked up on the environment's PATH.
         QString program;
         QStringList arguments;
         QString workingDirectory;
+        /// The tool environment (with the login shell's PATH) when left empty.
         QProcessEnvironment environment;
+    };
+
+    /// How long the polite end waits: for the answer to `shutdown`, then for the process to
+    /// exit after `exit`. The process group is killed after either.
+    struct Waits {
+        std::chrono::milliseconds shutdownAnswer { 2000 };
+        std::chrono::milliseconds exit { 1000 };
     };
 
     explicit LspClient(Launch launch, QObject* parent = nullptr);
@@ -65,6 +80,9 @@ public:
     const Launch& launch() const { return m_launch; }
     State state() const { return m_state; }
     const QString& errorText() const { return m_errorText; }
+    /// The server process's id (also its process group's), 0 before it started.
+    qint64 processId() const { return m_pid; }
+    void setWaits(Waits waits) { m_waits = waits; }
 
     /// Starts the process. Throws LanguageServerUnavailable when it cannot start.
     void start();
@@ -95,14 +113,32 @@ Q_SIGNALS:
     void diagnosticsPublished(const QString& path, const QList<LspDiagnostic>& diagnostics);
 
 private:
-    // Implementation in lsp_client.cpp.
+    std::shared_ptr<Internal::LspOutcome> sendRequest(const QString& method, const QJsonValue& params);
+    void sendNotification(const QString& method, const QJsonValue& params);
+    void send(const QJsonObject& message);
+    void readOutput();
+    void handleMessage(const QByteArray& body);
+    void answerRequest(const QJsonValue& id, const QString& method, const QJsonValue& params);
+    void onFinished(int exitCode, bool crashed);
+    /// Ends the client once: kills the process group, fails every request in flight (their
+    /// waiters resume from the event loop) and, unless `quietly`, emits stateChanged.
+    void end(State state, const QString& errorText, bool quietly = false);
+    void killGroup();
+    void setState(State state);
+
     Launch m_launch;
     State m_state = State::notStarted;
     QString m_errorText;
     QProcess* m_process = nullptr;
+    qint64 m_pid = 0;
     LspFramer m_framer;
     QHash<QString, int> m_versions;
+    QHash<int, std::shared_ptr<Internal::LspOutcome>> m_pending;
     int m_nextId = 1;
+    bool m_stopping = false;
+    bool m_groupKilled = false;
+    QByteArray m_errorTail;
+    Waits m_waits;
 };
 
 } // namespace Velmora

@@ -1,5 +1,6 @@
 #include "widgets/studio/copy_button.h"
 
+#include "core/detach.h"
 #include "themes/studio_icons.h"
 
 #include <QClipboard>
@@ -25,7 +26,7 @@ void CopyButton::copy()
 {
     QGuiApplication::clipboard()->setText(m_textSource ? m_textSource() : QString());
     setCopied(true);
-    confirm();
+    detach(confirm());
 }
 
 QCoro::Task<> CopyButton::confirm()
