@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
 
@@ -63,6 +64,15 @@ private Q_SLOTS:
         // No language server is installed or started here: without npm or flutter on the PATH
         // the editors say so at once.
         m_noTools = std::make_unique<QTemporaryDir>();
+        // The quiet build check after a save finds the flutter stand-in (with what its script
+        // runs) and node, but no npm, so no language server is installed.
+        const QString bin = QDir(Test::supportDir()).filePath(u"bin"_s);
+        QVERIFY(QFile::link(QDir(bin).filePath(u"flutter"_s), m_noTools->filePath(u"flutter"_s)));
+        for (const QString& tool : { u"node"_s, u"bash"_s, u"find"_s, u"sort"_s, u"awk"_s, u"wc"_s }) {
+            const QString found = QStandardPaths::findExecutable(tool);
+            QVERIFY2(!found.isEmpty(), qPrintable(tool));
+            QVERIFY(QFile::link(found, m_noTools->filePath(tool)));
+        }
         qputenv("PATH", m_noTools->path().toLocal8Bit());
     }
 
