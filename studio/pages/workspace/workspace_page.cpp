@@ -1,7 +1,9 @@
 #include "pages/workspace/workspace_page.h"
 
 #include "controllers/workspace_controller.h"
+#include "pages/workspace/check_view.h"
 #include "pages/workspace/list_features_dialog.h"
+#include "pages/workspace/page_code_view.h"
 #include "pages/workspace/page_dialogs.h"
 #include "pages/workspace/shared_file_dialog.h"
 #include "pages/workspace/stage_area.h"
@@ -90,6 +92,13 @@ void WorkspacePage::fillHooks()
     m_hooks->openSharedFile = [this, workspace](const QString& path) {
         if (workspace)
             showSharedFileDialog(workspace->project().folder, path, this);
+    };
+    m_hooks->checkView = [workspace]() -> QWidget* {
+        return workspace ? new CheckView(*workspace) : nullptr;
+    };
+    // The code view reads the other hooks when it is made, so it gets the set as it is then.
+    m_hooks->pageCodeView = [this, workspace](const QString& pageId) -> QWidget* {
+        return workspace ? new PageCodeView(*workspace, pageId, *m_hooks) : nullptr;
     };
 }
 
