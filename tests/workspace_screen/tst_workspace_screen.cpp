@@ -7,6 +7,7 @@
 #include "controllers/theme_controller.h"
 #include "controllers/workspace_controller.h"
 #include "pages/workspace/assistant_dock.h"
+#include "pages/workspace/check_view.h"
 #include "pages/workspace/plan_view.h"
 #include "pages/workspace/problem_groups.h"
 #include "pages/workspace/stage_area.h"
@@ -240,14 +241,18 @@ private Q_SLOTS:
     {
         WorkspaceController workspace(project());
         WorkspacePage screen(workspace);
-        workspace.showCheck();
+        workspace.showShip();
         // Without its hook, a quiet note says the view comes later.
         QWidget* note = screen.stageArea()->currentView();
         QCOMPARE(note->objectName(), u"stagePlaceholder"_s);
         bool said = false;
         for (QLabel* label : note->findChildren<QLabel*>())
-            said |= label->text() == u"The check view comes in a later version of the studio."_s;
+            said |= label->text() == u"The ship view comes in a later version of the studio."_s;
         QVERIFY(said);
+        // The page fills the check view's hook with the real one.
+        workspace.showCheck();
+        QVERIFY(qobject_cast<CheckView*>(screen.stageArea()->currentView()));
+        workspace.showShip();
 
         int made = 0;
         QStringList pages;
@@ -262,6 +267,7 @@ private Q_SLOTS:
             return new QWidget;
         };
         screen.hooksChanged();
+        workspace.showCheck();
         QCOMPARE(screen.stageArea()->currentView()->objectName(), u"checkView"_s);
         workspace.showPlan();
         workspace.showCheck();
