@@ -1,3 +1,4 @@
+#include "controllers/proposed_changes.h"
 #include "controllers/workspace_controller.h"
 #include "core/detach.h"
 #include "core/off_thread.h"
@@ -15,18 +16,6 @@ namespace {
 
 const QString kCheckLabel = QStringLiteral("Checking the app for errors");
 const QString kFixLabel = QStringLiteral("Fixing errors");
-
-/// A project file's text as the fix sends it: empty when it is missing or a link.
-QString readPlainText(const QString& folder, const QString& path)
-{
-    const QString file = QDir(folder).filePath(path);
-    if (QFileInfo(file).isSymLink())
-        return {};
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(input.readAll());
-}
 
 } // namespace
 
@@ -186,7 +175,7 @@ QCoro::Task<> WorkspaceController::_fix(BuildErrors result, QStringList files)
     auto read = [folder = m_project.folder, paths] {
         QList<CodeFile> sent;
         for (const QString& path : paths)
-            sent.append({ path, readPlainText(folder, path) });
+            sent.append({ path, readProjectText(folder, path) });
         return sent;
     };
     const QList<CodeFile> sent = co_await offThread(std::move(read));
@@ -209,32 +198,10 @@ QCoro::Task<> WorkspaceController::_fix(BuildErrors result, QStringList files)
 
     // Only files of the pages being fixed are taken, each by the page's own rule of what it owns.
     auto compare = [folder, pageIds, pages, sent, answer] {
-        QHash<QString, QString> given;
-        for (const CodeFile& file : sent)
-            given.insert(file.path, file.content);
-        QList<FileChange> changes;
-        QSet<QString> seen;
-        for (const CodeFile& file : answer.files) {
-            const bool owned = std::any_of(pageIds.cbegin(), pageIds.cend(),
-                [&](const QString& id) { return pages.value(id).owns(file.path); });
-            if (!owned || seen.contains(file.path))
-                continue;
-            seen.insert(file.path);
-            const QString current = readPlainText(folder, file.path);
-            if (current == file.content)
-                continue;
-            FileChange change;
-            change.path = file.path;
-            change.before = current;
-            change.after = file.content;
-            // The file changed while the AI worked on it: not taken unless the user looks again.
-            if (current != given.value(file.path)) {
-                change.stale = true;
-                change.accepted = false;
-            }
-            changes.append(std::move(change));
-        }
-        return changes;
+        return proposedChanges(folder, sent, answer.files, [&](const QString& path) {
+            return std::any_of(pageIds.cbegin(), pageIds.cend(),
+                [&](const QString& id) { return pages.value(id).owns(path); });
+        });
     };
     const QList<FileChange> changes = co_await offThread(std::move(compare));
     if (!alive)

@@ -1,3 +1,4 @@
+#include "controllers/proposed_changes.h"
 #include "controllers/workspace_controller.h"
 #include "controllers/workspace_failures.h"
 #include "core/off_thread.h"
@@ -14,18 +15,6 @@
 namespace Velmora {
 
 namespace {
-
-/// The text of a project file as the AI's paths reach it: empty when it is missing or a link.
-QString readOwnText(const QString& folder, const QString& path)
-{
-    const QString file = QDir(folder).filePath(path);
-    if (QFileInfo(file).isSymLink())
-        return {};
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(input.readAll());
-}
 
 /// One accepted file of the edit being applied.
 struct Write {
@@ -67,7 +56,7 @@ QCoro::Task<QList<CodeFile>> WorkspaceController::readPageFiles(QString pageId)
     auto read = [folder = m_project.folder, page = *page] {
         QList<CodeFile> files;
         for (const QString& path : PageFiles::list(folder, page))
-            files.append({ path, readOwnText(folder, path) });
+            files.append({ path, readProjectText(folder, path) });
         return files;
     };
     co_return co_await offThread(std::move(read));
@@ -167,30 +156,9 @@ QCoro::Task<WorkspaceController::Reviewable> WorkspaceController::_reviewable(
         co_return {};
     auto compare
         = [folder = m_project.folder, page = *page, sent = std::move(sent), answer = std::move(answer)] {
-              QHash<QString, QString> given;
-              for (const CodeFile& file : sent)
-                  given.insert(file.path, file.content);
               Reviewable review;
-              QSet<QString> seen;
-              for (const CodeFile& file : answer.files) {
-                  if (!page.owns(file.path) || seen.contains(file.path))
-                      continue;
-                  seen.insert(file.path);
-                  const QString current = readOwnText(folder, file.path);
-                  if (current == file.content)
-                      continue;
-                  FileChange change;
-                  change.path = file.path;
-                  change.before = current;
-                  change.after = file.content;
-                  // Someone changed the file while the AI worked on it: its proposal starts from
-                  // another text, so it is not taken unless the user looks at it again.
-                  if (current != given.value(file.path)) {
-                      change.stale = true;
-                      change.accepted = false;
-                  }
-                  review.changes.append(std::move(change));
-              }
+              review.changes = proposedChanges(
+                  folder, sent, answer.files, [&page](const QString& path) { return page.owns(path); });
               for (const QString& path : answer.deletedFiles) {
                   if (!page.owns(path) || path == page.entryFile() || review.deletions.contains(path)
                       || (page.isSignIn() && path == page.apiFile()))
@@ -241,7 +209,7 @@ QCoro::Task<> WorkspaceController::applyPendingEdit()
             QHash<QString, QString> changed;
             QStringList texts;
             for (const Write& write : writes) {
-                const QString current = readOwnText(folder, write.path);
+                const QString current = readProjectText(folder, write.path);
                 texts.append(write.text());
                 if (current != write.before && current != texts.last())
                     changed.insert(write.path, current);
