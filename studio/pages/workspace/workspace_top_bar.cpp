@@ -117,7 +117,10 @@ void WorkspaceTopBar::fillProjectMenu()
     QAction* home
         = m_projectMenu->addAction(StudioIcons::icon(QStringLiteral("home")), QStringLiteral("Home"));
     home->setObjectName(QStringLiteral("projectHome"));
-    connect(home, &QAction::triggered, this, [this] { detach(goHomeSettlingCode(this)); });
+    // Going home deletes this page, the menu with it; the menu is still inside the click that
+    // triggered the action, so the navigation waits for the next turn of the event loop.
+    connect(
+        home, &QAction::triggered, this, [this] { detach(goHomeSettlingCode(this)); }, Qt::QueuedConnection);
     QAction* settings = addHookAction(m_projectMenu, QStringLiteral("App settings"),
         QStringLiteral("The app settings dialog"), m_hooks->appSettings, !busy);
     settings->setIcon(StudioIcons::icon(QStringLiteral("settings")));
