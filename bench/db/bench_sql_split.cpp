@@ -52,7 +52,7 @@ void splitSqlStatements(benchmark::State& state)
     const QString& text = script();
     qsizetype statements = 0;
     for (auto _ : state) {
-        const QStringList result = Velmora::splitSqlStatements(text);
+        const QStringList result = Velmora::splitSqlStatements(text, Velmora::DbType::mysql);
         statements = result.size();
         benchmark::DoNotOptimize(result.constData());
     }

@@ -188,6 +188,23 @@ public:
     QCoro::Task<> askSchema(QString instruction);
     /// Forgets the SQL draft and its summary.
     void discardSqlDraft();
+    /// Runs the script on the development database in order, without a transaction, stopping at
+    /// the first failure, then reads the schema back (also after a failure). When every
+    /// statement went in: the app change's database step is marked done, sample data follows
+    /// once when asked for at creation, and an unbuilt app with an accounts table is built.
+    QCoro::Task<> applySql(QString sql);
+    /// Asks the AI for a sign-in accounts table (or the columns on an existing table of people).
+    QCoro::Task<> addAccountsTable();
+    void dismissSchemaChange() { m_schemaDraft.setSchemaChange(std::nullopt); }
+    /// Hands the kept schema change to the AI as an app-wide change.
+    QCoro::Task<> updatePagesForSchema();
+
+    // Sample data (workspace_seed.cpp).
+    /// Asks the AI for sample rows for the tables (all of them when none are given) and inserts
+    /// them in one transaction.
+    QCoro::Task<> seedData(std::optional<QStringList> only = std::nullopt);
+    /// Up to 50 existing ids of each table the chosen tables link to that is not chosen itself.
+    QCoro::Task<QMap<QString, QStringList>> _parentIds(QStringList chosen);
 
     // Running the generated app and API in the studio's terminals (workspace_runs.cpp).
     /// Runs the app on a device; with `apiUrl` it talks to that API instead of the local one.

@@ -80,7 +80,7 @@ QCoro::Task<> WorkspaceController::_designSchema(QString prompt, bool first)
             if (!alive)
                 co_return;
             m_project.addPrompt(QStringLiteral("SCHEMA"), prompt.isEmpty() ? m_project.conceptText : prompt);
-            m_schemaDraft.setSqlDraft(formatSqlScript(result.sql));
+            m_schemaDraft.setSqlDraft(formatSqlScript(result.sql, m_project.db.type));
             m_schemaDraft.setSqlSummary(result.summary);
             m_schemaDraft.setDesignedAuth(result.auth);
             m_schemaDraft.setLastApply(std::nullopt);
@@ -106,6 +106,22 @@ void WorkspaceController::discardSqlDraft()
 {
     m_schemaDraft.setSqlDraft(QString());
     m_schemaDraft.setSqlSummary(QString());
+}
+
+QCoro::Task<> WorkspaceController::applySql(QString sql)
+{
+    Q_UNUSED(sql);
+    co_return;
+}
+
+QCoro::Task<> WorkspaceController::addAccountsTable()
+{
+    co_return;
+}
+
+QCoro::Task<> WorkspaceController::updatePagesForSchema()
+{
+    co_return;
 }
 
 } // namespace Velmora

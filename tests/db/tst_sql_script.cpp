@@ -56,7 +56,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, script);
         QFETCH(QStringList, statements);
-        QCOMPARE(splitSqlStatements(script), statements);
+        QCOMPARE(splitSqlStatements(script, DbType::mysql), statements);
     }
 
     void tellsCodeFromComments_data()
@@ -112,9 +112,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, script);
         QFETCH(QString, formatted);
-        QCOMPARE(formatSqlScript(script), formatted);
+        QCOMPARE(formatSqlScript(script, DbType::mysql), formatted);
         // The laid-out script holds the same statements.
-        QCOMPARE(splitSqlStatements(formatted).size(), splitSqlStatements(script).size());
+        QCOMPARE(splitSqlStatements(formatted, DbType::mysql).size(), splitSqlStatements(script, DbType::mysql).size());
     }
 };
 

@@ -24,7 +24,8 @@ struct WorkspaceHooks {
     std::function<void(const QString& pageId)> pageTransition;
     std::function<void(const QString& path)> openSharedFile;
 
-    // Sign-in dialogs.
+    // Sign-in dialogs. `signIn` picks the accounts table and its columns.
+    std::function<void()> signIn;
     std::function<void()> authOptions;
     std::function<void()> signInLayout;
 

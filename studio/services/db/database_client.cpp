@@ -112,8 +112,9 @@ QCoro::Task<ScriptResult> DatabaseClient::runScript(QString script)
     const DbSettings settings = m_settings;
     const Internal::DatabaseDriver* driver = &m_driver;
     // Splitting a large script is work too: it happens on the pool thread with the run.
-    auto work = [settings, driver, script] {
-        const QStringList statements = splitSqlStatements(script);
+    const DbType type = kind();
+    auto work = [settings, driver, script, type] {
+        const QStringList statements = splitSqlStatements(script, type);
         return statements.isEmpty() ? ScriptResult {} : driver->runStatements(settings, statements, false);
     };
     co_return co_await offThread(std::move(work));

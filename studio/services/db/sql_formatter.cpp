@@ -18,9 +18,9 @@ bool beginsLikeCreateTable(const QString& text)
 
 } // namespace
 
-QString formatSqlScript(const QString& script)
+QString formatSqlScript(const QString& script, DbType kind)
 {
-    const QStringList statements = splitSqlStatements(script);
+    const QStringList statements = splitSqlStatements(script, kind);
     if (statements.isEmpty())
         return script;
 

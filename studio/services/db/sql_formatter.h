@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/enums.h"
+
 #include <QString>
 
 /// Lays out SQL scripts for reading, on text alone: one statement per block, and the column
@@ -9,7 +11,7 @@ namespace Velmora {
 /// The laid-out script: every statement followed by ";" and a newline, an empty line before
 /// each multi-line or CREATE TABLE statement but the first. Statements that already span
 /// several lines are kept as they are. A script without statements is returned unchanged.
-QString formatSqlScript(const QString& script);
+QString formatSqlScript(const QString& script, DbType kind);
 
 namespace Internal {
 

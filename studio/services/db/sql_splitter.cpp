@@ -122,8 +122,9 @@ inline const Char* chars(QStringView text)
 
 } // namespace
 
-QStringList splitSqlStatements(const QString& script)
+QStringList splitSqlStatements(const QString& script, DbType kind)
 {
+    Q_UNUSED(kind);
     QStringList statements;
     // Large scripts would otherwise copy the list as it grows; untouched capacity costs nothing.
     statements.reserve(script.size() / 64);
@@ -215,5 +216,12 @@ bool endsInLineComment(QStringView text)
 }
 
 } // namespace Internal
+
+QString withoutDropTables(const QString& script, DbType kind)
+{
+    // Filled in with the dialect-aware scanner.
+    Q_UNUSED(kind);
+    return script;
+}
 
 } // namespace Velmora

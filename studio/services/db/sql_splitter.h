@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/enums.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -15,7 +17,11 @@ namespace Velmora {
 
 /// The statements of a script in script order, each trimmed and without its semicolon.
 /// Comments stay inside the statements that hold code; statements of only comments are dropped.
-QStringList splitSqlStatements(const QString& script);
+QStringList splitSqlStatements(const QString& script, DbType kind);
+/// The script without its statements whose code begins with DROP TABLE (in any case or spacing,
+/// after any comments), each kept statement written back followed by ";" and a newline. A
+/// script without statements is returned unchanged.
+QString withoutDropTables(const QString& script, DbType kind);
 
 namespace Internal {
 
