@@ -209,8 +209,7 @@ private Q_SLOTS:
 
         // Seeding again (new emails: they are unique) shifts the new ids past the rows there, and
         // the links follow.
-        Json answer
-            = Json::parse(Test::readText(m_service->scriptsDir() + u"/seed-data.json"_s).toStdString());
+        Json answer = m_seedAnswer;
         for (Json& row : answer["data"]["tables"][0]["rows"])
             row[2] = "new." + row[2].get<std::string>();
         m_service->writeScript(u"seed-data.json"_s, answer);
@@ -393,8 +392,7 @@ private Q_SLOTS:
         const auto ws = workspaceOn({ DbType::postgres, url });
         Test::await(ws->workspace.applySql(usersAndTasks(DbType::postgres)));
         // The last row of the last table breaks a NOT NULL: the users before it go too.
-        Json answer
-            = Json::parse(Test::readText(m_service->scriptsDir() + u"/seed-data.json"_s).toStdString());
+        Json answer = m_seedAnswer;
         answer["data"]["tables"][1]["rows"].back()[1] = nullptr;
         m_service->writeScript(u"seed-data.json"_s, answer);
         Test::await(ws->workspace.seedData());
