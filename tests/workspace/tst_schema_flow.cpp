@@ -238,6 +238,8 @@ private Q_SLOTS:
         }
         const QString sql = statements.join(u";\n"_s) + u";\n"_s;
         ws->workspace.schemaDraft().setSqlDraft(sql);
+        const auto seedRequests = [this] { return m_service->log().count(u"/v1/ai/seed-data"_s); };
+        const qsizetype seedsBefore = seedRequests();
 
         Test::await(ws->workspace.applySql(sql));
         const std::optional<ScriptResult> result = ws->workspace.lastApply();
@@ -254,7 +256,7 @@ private Q_SLOTS:
         QCOMPARE(ws->workspace.sqlDraft(), sql);
         QVERIFY(ws->workspace.seedOnApply());
         QVERIFY(!ws->files->calls.contains(u"scaffold"_s));
-        QVERIFY(!m_service->log().contains(u"seed-data"_s));
+        QCOMPARE(seedRequests(), seedsBefore);
     }
 
     void aDollarQuotedFunctionAppliesWhole()
