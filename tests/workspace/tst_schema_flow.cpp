@@ -176,14 +176,14 @@ private Q_SLOTS:
         // Apply: the tables are read back, sample rows follow once, then the app is built.
         Test::await(ws->workspace.applySql(draft));
         QVERIFY2(
-            ws->workspace.lastApply() && ws->workspace.lastApply()->ok(), qPrintable(ws->toasts.join(u'\n')));
+            ws->workspace.lastApply() && ws->workspace.lastApply()->ok(), qPrintable(ws->toasts.join(u" // "_s)));
         QCOMPARE(tableNames(ws->workspace.project().tables), (QStringList { u"tasks"_s, u"users"_s }));
         QCOMPARE(ws->workspace.project().auth->table, u"users");
         QCOMPARE(ws->workspace.sqlDraft(), QString());
         QVERIFY(!ws->workspace.seedOnApply());
-        QVERIFY2(ws->toasts.contains(u"success: Applied 2 statements"_s), qPrintable(ws->toasts.join(u'\n')));
+        QVERIFY2(ws->toasts.contains(u"success: Applied 2 statements"_s), qPrintable(ws->toasts.join(u" // "_s)));
         QVERIFY2(ws->toasts.contains(u"success: Added 11 sample rows to 2 tables"_s),
-            qPrintable(ws->toasts.join(u'\n')));
+            qPrintable(ws->toasts.join(u" // "_s)));
 
         const QueryRows users = query(*ws, u"SELECT id, email, password_hash FROM users ORDER BY id"_s);
         QCOMPARE(texts(users, u"email"_s),
@@ -274,7 +274,7 @@ private Q_SLOTS:
                             "$$ LANGUAGE plpgsql;\n"
                             "INSERT INTO counters (n) VALUES (41);"_s;
         Test::await(ws->workspace.applySql(sql));
-        QVERIFY2(ws->workspace.lastApply()->ok(), qPrintable(ws->toasts.join(u'\n')));
+        QVERIFY2(ws->workspace.lastApply()->ok(), qPrintable(ws->toasts.join(u" // "_s)));
         QCOMPARE(ws->workspace.lastApply()->results.size(), 3);
         QCOMPARE(Internal::textOf(query(*ws, u"SELECT bump(1) AS n"_s).first().value(u"n"_s)), u"42");
     }
@@ -317,7 +317,7 @@ private Q_SLOTS:
         Test::await(ws->workspace.updatePagesForSchema());
         QVERIFY(!ws->workspace.schemaChange());
         QCOMPARE(ws->workspace.view(), WorkspaceView::plan);
-        QVERIFY2(ws->workspace.appChange(), qPrintable(ws->toasts.join(u'\n')));
+        QVERIFY2(ws->workspace.appChange(), qPrintable(ws->toasts.join(u" // "_s)));
         QVERIFY(ws->workspace.appChange()->instruction.startsWith(
             u"The database was just changed:\n- tasks: added"_s));
         QVERIFY(m_service->log().contains(u"POST /v1/ai/app-change 200"_s));
@@ -374,17 +374,17 @@ private Q_SLOTS:
         VELMORA_REQUIRE_SERVER(url, "VELMORA_TEST_MYSQL");
         const auto ws = workspaceOn({ DbType::mysql, url });
         Test::await(ws->workspace.applySql(usersAndTasks(DbType::mysql)
-            + u"INSERT INTO users (name, email, password_hash) VALUES ('A', 'a@x.org', 'h'), ('B', 'b@x.org', 'h');"_s));
+            + u"INSERT INTO users (name, email, password_hash) VALUES ('A', 'a@x.org', 'h'), ('B', 'b@x.org', 'h'), ('C', 'c@x.org', 'h');"_s));
         QVERIFY(ws->workspace.lastApply()->ok());
         const QMap<QString, QStringList> parents = Test::await(ws->workspace._parentIds({ u"tasks"_s }));
-        QCOMPARE(parents, (QMap<QString, QStringList> { { u"users"_s, { u"1"_s, u"2"_s } } }));
+        QCOMPARE(parents, (QMap<QString, QStringList> { { u"users"_s, { u"1"_s, u"2"_s, u"3"_s } } }));
 
         // Only tasks: the answer's users are left out, and its links point at rows that are there.
         Test::await(ws->workspace.seedData(QStringList { u"tasks"_s }));
         QVERIFY2(ws->toasts.contains(u"success: Added 8 sample rows to 1 tables"_s),
-            qPrintable(ws->toasts.join(u'\n')));
+            qPrintable(ws->toasts.join(u" // "_s)));
         QCOMPARE(
-            Internal::textOf(query(*ws, u"SELECT COUNT(*) AS n FROM users"_s).first().value(u"n"_s)), u"2");
+            Internal::textOf(query(*ws, u"SELECT COUNT(*) AS n FROM users"_s).first().value(u"n"_s)), u"3");
         QVERIFY(said(*ws, ConversationId::schema()).startsWith(u"> Add sample data to tasks."_s));
     }
 
