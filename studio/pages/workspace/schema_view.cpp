@@ -297,7 +297,7 @@ void SchemaView::makeNotices()
     });
 
     // The failed apply.
-    m_failureText = ReviewParts::tintedLabel(QString(), QStringLiteral("error"));
+    m_failureText = makeLabel(QString());
     m_failureText->setObjectName(QStringLiteral("applyFailureText"));
     m_failureText->setWordWrap(true);
     m_failureText->setTextInteractionFlags(Qt::TextSelectableByMouse);

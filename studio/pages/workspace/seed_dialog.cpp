@@ -3,6 +3,7 @@
 #include "config/built_in_settings.h"
 #include "controllers/workspace_controller.h"
 #include "core/detach.h"
+#include "themes/app_theme.h"
 #include "widgets/app_dialog.h"
 #include "widgets/layouting.h"
 #include "widgets/studio/basics.h"
@@ -40,9 +41,11 @@ public:
         m_check->setProperty("table", table);
         m_subtitle->setObjectName(QStringLiteral("seedSubtitle"));
         m_subtitle->setProperty("table", table);
+        QLabel* name = makeLabel(table, QStringLiteral("strong"));
+        name->setFont(AppTheme::monospaceFont(13));
         Row {
             aligned(m_check, Qt::AlignTop),
-            stretched(Column { makeLabel(table, QStringLiteral("mono")), m_subtitle }.spacing(2).emerge()),
+            stretched(Column { name, m_subtitle }.spacing(2).emerge()),
         }
             .spacing(10)
             .margins(4, 6, 4, 6)
@@ -209,7 +212,7 @@ QString SeedSelection::confirmLabel() const
 
 // --- The dialog ---
 
-AppDialog* showSeedDialog(WorkspaceController& workspace, QWidget* parent)
+AppDialog* showSeedDialog(WorkspaceController& workspace, QWidget* parent, RowCounts counts)
 {
     const VelmoraProject& project = workspace.project();
     const QString accounts = project.auth ? project.auth->table : QString();
@@ -225,6 +228,7 @@ AppDialog* showSeedDialog(WorkspaceController& workspace, QWidget* parent)
             + QStringLiteral("\".");
     auto* introLabel = makeLabel(intro, QStringLiteral("soft"));
     introLabel->setWordWrap(true);
+    introLabel->setObjectName(QStringLiteral("seedIntro"));
 
     auto* countLine = makeLabel(QString(), QStringLiteral("strong"));
     countLine->setObjectName(QStringLiteral("seedCountLine"));
@@ -295,22 +299,26 @@ AppDialog* showSeedDialog(WorkspaceController& workspace, QWidget* parent)
     dialog->setObjectName(QStringLiteral("seedDialog"));
 
     // The counts come once, as the dialog opens.
-    detach([](QPointer<WorkspaceController> workspace, QPointer<QWidget> form,
-               std::shared_ptr<SeedSelection> selection,
+    if (!counts) {
+        counts = [alive]() -> QCoro::Task<QMap<QString, qint64>> {
+            if (!alive)
+                co_return {};
+            co_return co_await alive->tableRowCounts();
+        };
+    }
+    detach([](RowCounts counts, QPointer<QWidget> form, std::shared_ptr<SeedSelection> selection,
                std::shared_ptr<std::function<void()>> refresh) -> QCoro::Task<> {
-        if (!workspace)
-            co_return;
-        QMap<QString, qint64> counts;
+        QMap<QString, qint64> loaded;
         try {
-            counts = co_await workspace->tableRowCounts();
+            loaded = co_await counts();
         } catch (const std::exception&) {
             // Without a connection every count is unknown.
         }
         if (!form)
             co_return;
-        selection->setCounts(std::move(counts));
+        selection->setCounts(std::move(loaded));
         (*refresh)();
-    }(alive, QPointer<QWidget>(content), selection, refresh));
+    }(std::move(counts), QPointer<QWidget>(content), selection, refresh));
 
     QObject::connect(&workspace, &QObject::destroyed, dialog, [dialog] { dialog->closeWith(); });
     QObject::connect(dialog, &AppDialog::finished, &workspace, [alive, selection](const QVariant& value) {

@@ -5,7 +5,9 @@
 #include <QMap>
 #include <QSet>
 #include <QStringList>
+#include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 namespace Velmora {
@@ -62,9 +64,12 @@ private:
     QSet<QString> m_ticked;
 };
 
+/// Where the dialog's row counts come from: the workspace's `tableRowCounts` unless given.
+using RowCounts = std::function<QCoro::Task<QMap<QString, qint64>>()>;
+
 /// Opens "Add sample data" over `parent`'s window, not awaited: one ticked row per table of the
 /// project with its row count (loaded once as it opens) and needs. Confirming seeds the ticked
 /// tables (all of them: no list).
-AppDialog* showSeedDialog(WorkspaceController& workspace, QWidget* parent);
+AppDialog* showSeedDialog(WorkspaceController& workspace, QWidget* parent, RowCounts counts = {});
 
 } // namespace Velmora

@@ -87,6 +87,7 @@ SqlEditorPanel::SqlEditorPanel(QWidget* parent)
     m_editor->setLanguage(CodeEditor::Language::sql);
     m_editor->setRunEnabled(true);
     m_editor->setMinimumHeight(180);
+    m_editor->setMarginWidth(0, QStringLiteral("00000"));
 
     const QList<QPair<SqlExample, QString>> examples {
         { SqlExample::newTable, QStringLiteral("New table") },
