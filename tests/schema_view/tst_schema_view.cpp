@@ -569,9 +569,9 @@ void SchemaViewTest::seedDialogCountsRowsOnce()
                         u"INSERT INTO customers (email) VALUES ('a@b.c'), ('d@e.f')"_s }))
             .ok());
 
+    // Never shown: painting uses the pool that is held.
     QWidget host;
     host.resize(900, 700);
-    host.show();
     auto hold = std::make_unique<Test::PoolHold>();
     AppDialog* dialog = showSeedDialog(*fixture.workspace, &host);
     QVERIFY(dialog);
