@@ -1,5 +1,7 @@
 #include "controllers/workspace_controller.h"
+#include "core/toasts.h"
 #include "services/db/sql_formatter.h"
+#include "services/db/sql_splitter.h"
 
 #include <QPointer>
 
@@ -80,13 +82,24 @@ QCoro::Task<> WorkspaceController::_designSchema(QString prompt, bool first)
             if (!alive)
                 co_return;
             m_project.addPrompt(QStringLiteral("SCHEMA"), prompt.isEmpty() ? m_project.conceptText : prompt);
-            m_schemaDraft.setSqlDraft(formatSqlScript(result.sql, m_project.db.type));
-            m_schemaDraft.setSqlSummary(result.summary);
+            const DbType kind = m_project.db.type;
+            // The AI never drops tables: its DROP TABLE statements go before the user sees the SQL.
+            const QString kept = withoutDropTables(result.sql, kind);
+            const bool onlyDrops
+                = splitSqlStatements(kept, kind).isEmpty() && !splitSqlStatements(result.sql, kind).isEmpty();
+            m_schemaDraft.setSqlDraft(onlyDrops ? QString() : formatSqlScript(kept, kind));
+            m_schemaDraft.setSqlSummary(onlyDrops ? QString() : result.summary);
             m_schemaDraft.setDesignedAuth(result.auth);
             m_schemaDraft.setLastApply(std::nullopt);
-            _say(ConversationId::schema(),
-                result.summary.isEmpty() ? QStringLiteral("Here is the SQL. Review it, then apply it.")
-                                         : result.summary);
+            if (onlyDrops)
+                _say(ConversationId::schema(),
+                    QStringLiteral("The proposed SQL only dropped tables, and Velmora removes DROP TABLE "
+                                   "statements from the AI, so there is nothing to apply. To drop a table, "
+                                   "write the statement in the SQL tab yourself."));
+            else
+                _say(ConversationId::schema(),
+                    result.summary.isEmpty() ? QStringLiteral("Here is the SQL. Review it, then apply it.")
+                                             : result.summary);
             co_await _save();
         };
         Action guarded = [this, step]() -> QCoro::Task<> { co_await _step(RunStep::schema, step); };
@@ -110,18 +123,86 @@ void WorkspaceController::discardSqlDraft()
 
 QCoro::Task<> WorkspaceController::applySql(QString sql)
 {
-    Q_UNUSED(sql);
-    co_return;
+    if (sql.trimmed().isEmpty())
+        co_return;
+    const DbType kind = m_project.db.type;
+    if (splitSqlStatements(sql, kind).isEmpty()) {
+        Toasts::info(QStringLiteral("Nothing to apply: the SQL holds only comments."));
+        co_return;
+    }
+    QPointer<WorkspaceController> self(this);
+    const QList<TableInfo> before = m_project.tables;
+    const std::optional<AppChange> changeBefore = appChange();
+    bool everyStatement = false;
+    Action apply = [this, sql, before, changeBefore, &everyStatement]() -> QCoro::Task<> {
+        QPointer<WorkspaceController> alive(this);
+        const std::unique_ptr<DatabaseClient> client = db();
+        co_await client->createDatabaseIfMissing();
+        if (!alive)
+            co_return;
+        // No transaction: MySQL commits each DDL statement by itself, so none of it could be
+        // undone there, and both servers behave alike. A failure stops the script where it is.
+        const ScriptResult result = co_await client->runScript(sql);
+        if (!alive)
+            co_return;
+        m_schemaDraft.setLastApply(result);
+        // Read back also after a failure: the project shows what did reach the database.
+        co_await _readSchema();
+        if (!alive)
+            co_return;
+        const bool waitingForSchema = changeBefore && changeBefore->waitingForSchema();
+        if (!waitingForSchema && m_project.scaffolded) {
+            const VelmoraProject& project = m_project;
+            std::optional<SchemaChange> change
+                = SchemaChange::between(before, project.tables, project.codePages());
+            if (change && (!change->pages.isEmpty() || change->hasNewTables()))
+                m_schemaDraft.setSchemaChange(std::move(change));
+        }
+        if (result.ok()) {
+            discardSqlDraft();
+            const qsizetype n = result.results.size();
+            Toasts::success(QStringLiteral("Applied %1 statement%2").arg(n).arg(n == 1 ? "" : "s"));
+        }
+        everyStatement = result.ok();
+    };
+    const bool ran = co_await _guard(QStringLiteral("Applying SQL to ") + m_project.db.database, apply);
+    if (!self || !ran || !everyStatement)
+        co_return;
+    if (appChange() && appChange()->waitingForSchema()) {
+        AppChange change = *appChange();
+        change.schemaApplied = true;
+        m_review.setAppChange(std::move(change));
+        _say(ConversationId::app(),
+            QStringLiteral("The database is changed. Press Continue to carry out the rest."));
+        showPlan();
+    }
+    if (m_seedOnApply && !m_project.tables.isEmpty()) {
+        m_seedOnApply = false;
+        co_await seedData();
+        if (!self)
+            co_return;
+    }
+    if (!m_project.scaffolded && !m_project.tables.isEmpty() && m_project.auth)
+        co_await buildApp();
 }
 
 QCoro::Task<> WorkspaceController::addAccountsTable()
 {
-    co_return;
+    co_await askSchema(QStringLiteral(
+        "Add a sign-in accounts table: a unique email, a password_hash VARCHAR(255) holding a bcrypt "
+        "hash, a display name, a role column and a photo VARCHAR(255) NULL for the path of an "
+        "uploaded profile photo. If a table of people already exists (customers, staff, members), "
+        "add these columns to it instead of creating a new table."));
 }
 
 QCoro::Task<> WorkspaceController::updatePagesForSchema()
 {
-    co_return;
+    if (!schemaChange() || isBusy())
+        co_return;
+    const QString instruction = schemaChange()->instruction();
+    dismissSchemaChange();
+    showPlan();
+    co_await askApp(instruction);
 }
 
 } // namespace Velmora

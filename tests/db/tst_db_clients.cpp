@@ -467,10 +467,101 @@ private Q_SLOTS:
         settings.host = u"127.0.0.1"_s;
         settings.port = 1; // nothing listens here: connecting would throw
         const auto client = DatabaseClient::of(settings);
-        QCOMPARE(Test::await(client->runStatements({}, true)), ScriptResult {});
+        QCOMPARE(Test::await(client->runStatements(QStringList {}, true)), ScriptResult {});
+        QCOMPARE(Test::await(client->runStatements(QList<BoundStatement> { { u"SELECT 1"_s, {} } }, true)),
+            ScriptResult {});
         const ScriptResult result = Test::await(client->runScript(u"-- nothing to run;\n/* ; */"_s));
         QVERIFY(result.ok());
         QCOMPARE(result.applied(), 0);
+    }
+
+    void boundStatementsKeepValuesExact_data() { addKindRows(); }
+    void boundStatementsKeepValuesExact()
+    {
+        QFETCH(DbType, kind);
+        VELMORA_REQUIRE_DB_SERVER(server, kind);
+        const Test::ScratchDatabase scratch(server);
+        const bool pg = kind == DbType::postgres;
+        setUp(scratch.settings,
+            { u"CREATE TABLE t (id BIGINT PRIMARY KEY, body TEXT NULL)"_s,
+                u"CREATE TABLE seen (prepared BIGINT)"_s });
+        const auto client = DatabaseClient::of(scratch.settings);
+
+        const QString odd = u"it's \\' \" ` -- ; \n \U0001F600 end\\"_s;
+        const QString long10k = u"x'\\"_s.repeated(2500) + u"\U0001F600"_s;
+        const QString insert = u"INSERT INTO t (id, body) VALUES (%1, %2)"_s.arg(
+            client->placeholder(1), client->placeholder(2));
+        // What the session itself holds prepared when it gets there, as the server counts it.
+        const QString count = pg
+            ? u"INSERT INTO seen (prepared) SELECT count(*) FROM pg_prepared_statements"_s
+            : u"INSERT INTO seen (prepared) SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS"
+              " WHERE VARIABLE_NAME = 'COM_STMT_PREPARE'"_s;
+        const QList<BoundStatement> statements {
+            { insert,
+                { { qlonglong(1), odd }, { qlonglong(2), QVariant() }, { qlonglong(3), long10k },
+                    { qlonglong(4), QString() } } },
+            { count, { {} } },
+        };
+        const ScriptResult result = Test::await(client->runStatements(statements, true));
+        QVERIFY2(result.ok(), qPrintable(result.failure() ? *result.failure()->error : QString()));
+        QCOMPARE(result.results.size(), 5); // one per execution
+        QCOMPARE(result.results.first().statement, insert);
+
+        const QueryRows rows
+            = Test::await(client->query(u"SELECT id, body, body IS NULL AS absent FROM t ORDER BY id"_s));
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(0).value(u"body"_s).toString(), odd);
+        QVERIFY(rows.at(1).value(u"absent"_s).toBool());
+        QCOMPARE(rows.at(2).value(u"body"_s).toString(), long10k);
+        QVERIFY(!rows.at(3).value(u"absent"_s).toBool()); // the empty text is not NULL
+        QCOMPARE(texts(Test::await(client->query(u"SELECT prepared FROM seen"_s)), u"prepared"_s),
+            QStringList { u"2"_s });
+    }
+
+    void boundRunStopsAtFailureAndLostConnection_data()
+    {
+        QTest::addColumn<DbType>("kind");
+        QTest::addColumn<bool>("lose");
+        for (const DbType kind : { DbType::mysql, DbType::postgres }) {
+            const QByteArray name = enumName(kind).toLatin1();
+            QTest::addRow("%s failing statement", name.constData()) << kind << false;
+            QTest::addRow("%s session killed", name.constData()) << kind << true;
+        }
+    }
+    void boundRunStopsAtFailureAndLostConnection()
+    {
+        QFETCH(DbType, kind);
+        QFETCH(bool, lose);
+        VELMORA_REQUIRE_DB_SERVER(server, kind);
+        const Test::ScratchDatabase scratch(server);
+        setUp(scratch.settings, { u"CREATE TABLE t (id INT PRIMARY KEY)"_s });
+        const auto client = DatabaseClient::of(scratch.settings);
+
+        const QString insert = u"INSERT INTO t (id) VALUES (%1)"_s.arg(client->placeholder(1));
+        const QString breaking = !lose ? insert // the second run repeats a key
+            : kind == DbType::postgres ? u"SELECT pg_terminate_backend(pg_backend_pid())"_s
+                                       : u"KILL CONNECTION_ID()"_s;
+        const QList<BoundStatement> statements {
+            { insert, { { 1 }, { 2 } } },
+            { breaking,
+                { lose ? QVariantList {} : QVariantList { 5 },
+                    lose ? QVariantList {} : QVariantList { 5 } } },
+            { insert, { { 3 } } },
+        };
+        const ScriptResult result = Test::await(client->runStatements(statements, true));
+        QVERIFY(!result.ok());
+        QCOMPARE(result.results.size(), lose ? 3 : 4);
+        QCOMPARE(result.applied(), lose ? 2 : 3);
+        QCOMPARE(result.failure()->statement, breaking);
+        QCOMPARE(texts(Test::await(client->query(u"SELECT id FROM t"_s)), u"id"_s), QStringList());
+
+        // Without a transaction the runs before the failure stay.
+        if (!lose) {
+            const ScriptResult kept = Test::await(client->runStatements(statements, false));
+            QCOMPARE(kept.applied(), 3);
+            QCOMPARE(texts(Test::await(client->query(u"SELECT id FROM t ORDER BY id"_s)), u"id"_s),
+                (QStringList { u"1"_s, u"2"_s, u"5"_s }));
+        }
     }
 
     void runScriptSplitsAndReportsSyntaxErrors_data() { addKindRows(); }

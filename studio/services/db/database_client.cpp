@@ -5,6 +5,8 @@
 #include "services/db/postgres_client.h"
 #include "services/db/sql_splitter.h"
 
+#include <algorithm>
+
 namespace Velmora {
 
 // Results -----------------------------------------------------------------------------------------
@@ -105,6 +107,25 @@ QCoro::Task<ScriptResult> DatabaseClient::runStatements(QStringList statements, 
         return driver->runStatements(settings, statements, transaction);
     };
     co_return co_await offThread(std::move(work));
+}
+
+QCoro::Task<ScriptResult> DatabaseClient::runStatements(QList<BoundStatement> statements, bool transaction)
+{
+    const bool anyRun = std::any_of(statements.cbegin(), statements.cend(),
+        [](const BoundStatement& statement) { return !statement.runs.isEmpty(); });
+    if (!anyRun)
+        co_return ScriptResult {};
+    const DbSettings settings = m_settings;
+    const Internal::DatabaseDriver* driver = &m_driver;
+    auto work = [settings, driver, statements = std::move(statements), transaction] {
+        return driver->runBound(settings, statements, transaction);
+    };
+    co_return co_await offThread(std::move(work));
+}
+
+QString DatabaseClient::placeholder(int position) const
+{
+    return kind() == DbType::postgres ? QLatin1Char('$') + QString::number(position) : QStringLiteral("?");
 }
 
 QCoro::Task<ScriptResult> DatabaseClient::runScript(QString script)

@@ -69,6 +69,18 @@ private:
 };
 using QueryRows = QList<QueryRow>;
 
+/// One statement with parameter markers and the parameter sets it runs with: it is prepared once
+/// and executed once per run, in order. A run holds one value per marker: a null QVariant is
+/// NULL, an integer (qlonglong, int, bool) is sent as an integer, a double as a floating-point
+/// number, anything else as text. A statement without markers needs one empty run; a statement
+/// without runs is neither prepared nor executed. DatabaseClient::placeholder gives the markers.
+struct BoundStatement {
+    QString sql;
+    QList<QVariantList> runs;
+
+    bool operator==(const BoundStatement&) const = default;
+};
+
 namespace Internal {
 class DatabaseDriver;
 }
@@ -109,6 +121,12 @@ public:
     /// Runs the statements in order, stopping at the first that fails. With `transaction` they
     /// are committed together or, after a failure, rolled back (DDL on MySQL commits itself).
     QCoro::Task<ScriptResult> runStatements(QStringList statements, bool transaction = false);
+    /// The same with bound parameters: each statement is prepared once and executed once per
+    /// run, in order, stopping at the first execution that fails. The result holds one
+    /// StatementResult per execution (its statement is the SQL with its markers), so a statement
+    /// with three runs adds up to three. A connection lost during a run is reported as that
+    /// execution's failure; a lost connection never reads as success.
+    QCoro::Task<ScriptResult> runStatements(QList<BoundStatement> statements, bool transaction = false);
     /// runStatements of the statements that splitSqlStatements finds in the script.
     QCoro::Task<ScriptResult> runScript(QString script);
     /// Each table's row count; -1 for a table whose count failed. Never throws.
@@ -116,6 +134,9 @@ public:
 
     /// The name as a quoted identifier of this kind of server.
     virtual QString quote(const QString& name) const = 0;
+    /// The parameter marker for the `position`th parameter (from 1) of a bound statement: "$n"
+    /// on PostgreSQL, "?" on MySQL.
+    QString placeholder(int position) const;
 
 protected:
     DatabaseClient(const DbSettings& settings, const Internal::DatabaseDriver& driver);
@@ -139,6 +160,8 @@ public:
     virtual QueryRows query(const DbSettings& settings, const QString& sql) const = 0;
     virtual ScriptResult runStatements(
         const DbSettings& settings, const QStringList& statements, bool transaction) const = 0;
+    virtual ScriptResult runBound(
+        const DbSettings& settings, const QList<BoundStatement>& statements, bool transaction) const = 0;
     virtual QString quote(const QString& name) const = 0;
 };
 
@@ -166,6 +189,33 @@ template<typename Run> ScriptResult runInOrder(const QStringList& statements, Ru
         result.results.append(StatementResult { statement, std::move(error) });
         if (failed)
             break;
+    }
+    return result;
+}
+
+/// Executes each statement's runs in order with `prepare` (which gives a handle, or an error
+/// text in `error`) and `execute` (handle and run; gives an error text or none), and stops after
+/// the first failure. A statement that cannot be prepared is reported once, as a failure.
+template<typename Prepare, typename Execute>
+ScriptResult runBoundInOrder(const QList<BoundStatement>& statements, Prepare prepare, Execute execute)
+{
+    ScriptResult result;
+    for (const BoundStatement& statement : statements) {
+        if (statement.runs.isEmpty())
+            continue;
+        std::optional<QString> error;
+        auto handle = prepare(statement, error);
+        if (error) {
+            result.results.append(StatementResult { statement.sql, std::move(error) });
+            return result;
+        }
+        for (const QVariantList& run : statement.runs) {
+            std::optional<QString> failure = execute(handle, run);
+            const bool failed = failure.has_value();
+            result.results.append(StatementResult { statement.sql, std::move(failure) });
+            if (failed)
+                return result;
+        }
     }
     return result;
 }

@@ -128,6 +128,31 @@ public:
         return result;
     }
 
+    ScriptResult runBound(
+        const DbSettings& settings, const QList<BoundStatement>& statements, bool transaction) const override
+    {
+        MySqlConnection connection = MySqlConnection::open(settings);
+        if (transaction)
+            connection.command(QStringLiteral("START TRANSACTION"));
+        ScriptResult result = Internal::runBoundInOrder(
+            statements,
+            [&](const BoundStatement& statement, std::optional<QString>& error) {
+                return connection.prepare(statement.sql, error);
+            },
+            [&](const MySqlConnection::Prepared& prepared, const QVariantList& run) {
+                return connection.execute(prepared.get(), run);
+            });
+        if (transaction && result.ok()) {
+            connection.command(QStringLiteral("COMMIT"));
+        } else if (transaction) {
+            // When the failure took the connection with it, the server has rolled back already.
+            const std::optional<QString> failure = connection.run(QStringLiteral("ROLLBACK"));
+            if (failure && !connection.lost())
+                throw DatabaseException(failure->toStdString());
+        }
+        return result;
+    }
+
     QString quote(const QString& name) const override
     {
         return Internal::quoteIdentifier(name, QLatin1Char('`'));

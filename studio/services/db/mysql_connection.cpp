@@ -196,8 +196,18 @@ MySqlConnection MySqlConnection::open(const DbSettings& settings, bool selectDb)
 
 bool MySqlConnection::lost() const
 {
-    const unsigned int code = mysql_errno(m_connection.get());
-    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST;
+    // A killed session answers the statement with 1927 and then resets the socket, which reaches a
+    // TLS connection as a TLS error.
+    switch (mysql_errno(m_connection.get())) {
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+    case CR_SERVER_LOST_EXTENDED:
+    case CR_SSL_CONNECTION_ERROR:
+    case ER_CONNECTION_KILLED:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString MySqlConnection::error() const
@@ -364,6 +374,90 @@ QueryRows MySqlConnection::query(const QString& sql, const QStringList& params)
         rows.append(QueryRow(columns, std::move(values)));
     }
     return rows;
+}
+
+MySqlConnection::Prepared MySqlConnection::prepare(const QString& sql, std::optional<QString>& error)
+{
+    Prepared statement(mysql_stmt_init(m_connection.get()), &mysql_stmt_close);
+    if (!statement) {
+        error = this->error();
+        return nullptr;
+    }
+    const QByteArray bytes = sql.toUtf8();
+    if (mysql_stmt_prepare(statement.get(), bytes.constData(), static_cast<unsigned long>(bytes.size()))
+        != 0) {
+        error = statementError(statement.get());
+        return nullptr;
+    }
+    return statement;
+}
+
+std::optional<QString> MySqlConnection::execute(MYSQL_STMT* statement, const QVariantList& params)
+{
+    if (mysql_stmt_param_count(statement) != static_cast<unsigned long>(params.size()))
+        return QStringLiteral("The statement has %1 parameter markers but was given %2 values.")
+            .arg(mysql_stmt_param_count(statement))
+            .arg(params.size());
+    const size_t count = size_t(params.size());
+    std::vector<MYSQL_BIND> binds(count);
+    std::vector<QByteArray> texts(count);
+    std::vector<long long> integers(count);
+    std::vector<double> doubles(count);
+    for (size_t i = 0; i < count; ++i) {
+        const QVariant& param = params.at(qsizetype(i));
+        MYSQL_BIND& bind = binds[i];
+        bind = MYSQL_BIND {};
+        if (param.isNull()) {
+            bind.buffer_type = MYSQL_TYPE_NULL;
+            continue;
+        }
+        switch (param.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+            integers[i] = param.toLongLong();
+            bind.buffer_type = MYSQL_TYPE_LONGLONG;
+            bind.buffer = &integers[i];
+            break;
+        case QMetaType::UInt:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+            integers[i] = static_cast<long long>(param.toULongLong());
+            bind.buffer_type = MYSQL_TYPE_LONGLONG;
+            bind.buffer = &integers[i];
+            bind.is_unsigned = 1;
+            break;
+        case QMetaType::Double:
+            doubles[i] = param.toDouble();
+            bind.buffer_type = MYSQL_TYPE_DOUBLE;
+            bind.buffer = &doubles[i];
+            break;
+        case QMetaType::QByteArray:
+            texts[i] = param.toByteArray();
+            bind.buffer_type = MYSQL_TYPE_BLOB;
+            bind.buffer = texts[i].data();
+            bind.buffer_length = static_cast<unsigned long>(texts[i].size());
+            break;
+        default:
+            texts[i] = param.toString().toUtf8();
+            bind.buffer_type = MYSQL_TYPE_STRING;
+            bind.buffer = texts[i].data();
+            bind.buffer_length = static_cast<unsigned long>(texts[i].size());
+            break;
+        }
+    }
+    if (count > 0 && mysql_stmt_bind_param(statement, binds.data()))
+        return statementError(statement);
+    if (mysql_stmt_execute(statement) != 0)
+        return statementError(statement);
+    // An answer (a SELECT) is read and dropped so the connection stays usable.
+    if (mysql_stmt_field_count(statement) > 0) {
+        if (mysql_stmt_store_result(statement) != 0)
+            return statementError(statement);
+        mysql_stmt_free_result(statement);
+    }
+    return std::nullopt;
 }
 
 } // namespace Velmora::Internal

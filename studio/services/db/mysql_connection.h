@@ -26,8 +26,8 @@ public:
     /// Runs one statement and drops whatever it answers. Gives the server's error text when it
     /// failed.
     std::optional<QString> run(const QString& sql);
-    /// true when the last failure was the server going away (the server then rolls back what
-    /// was not committed).
+    /// true when the last failure was the connection going away: the server gone, the session
+    /// killed, the socket reset (the server then rolls back what was not committed).
     bool lost() const;
     /// run that throws DatabaseException when the statement failed.
     void command(const QString& sql);
@@ -35,6 +35,14 @@ public:
     QueryRows query(const QString& sql);
     /// The rows of a prepared statement with text parameters bound to its "?" markers.
     QueryRows query(const QString& sql, const QStringList& params);
+
+    using Prepared = std::shared_ptr<MYSQL_STMT>;
+    /// Prepares one statement with "?" markers; on failure gives null and sets `error`.
+    Prepared prepare(const QString& sql, std::optional<QString>& error);
+    /// Executes a prepared statement with one value per marker and drops what it answers: a null
+    /// QVariant is NULL, integers and booleans are bound as integers, doubles as doubles, byte
+    /// arrays as blobs and anything else as UTF-8 text. Gives the server's error text on failure.
+    std::optional<QString> execute(MYSQL_STMT* statement, const QVariantList& params);
 
 private:
     explicit MySqlConnection(MYSQL* connection)

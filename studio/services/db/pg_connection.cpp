@@ -215,6 +215,66 @@ QueryRows PgConnection::query(const QString& sql, const QStringList& params)
     return result.rows();
 }
 
+PgResult PgConnection::prepare(const QByteArray& name, const QString& sql)
+{
+    return PgResult(PQprepare(m_connection.get(), name.constData(), sql.toUtf8().constData(), 0, nullptr));
+}
+
+PgResult PgConnection::execPrepared(const QByteArray& name, const QVariantList& params)
+{
+    std::vector<QByteArray> bytes(size_t(params.size()));
+    std::vector<const char*> values(size_t(params.size()), nullptr);
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        const QVariant& param = params.at(i);
+        if (param.isNull())
+            continue;
+        QByteArray& text = bytes[size_t(i)];
+        switch (param.typeId()) {
+        case QMetaType::Bool:
+            text = param.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
+            break;
+        case QMetaType::Int:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+            text = QByteArray::number(param.toLongLong());
+            break;
+        case QMetaType::UInt:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+            text = QByteArray::number(param.toULongLong());
+            break;
+        case QMetaType::Double:
+            text = QByteArray::number(param.toDouble(), 'g', 17);
+            break;
+        case QMetaType::QByteArray:
+            text = param.toByteArray();
+            break;
+        default:
+            text = param.toString().toUtf8();
+            break;
+        }
+        values[size_t(i)] = text.constData();
+    }
+    return PgResult(PQexecPrepared(
+        m_connection.get(), name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0));
+}
+
+bool PgConnection::lost() const
+{
+    return PQstatus(m_connection.get()) == CONNECTION_BAD;
+}
+
+QString PgConnection::failureText(const PgResult& result) const
+{
+    if (result.get() && PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY))
+        return result.errorText();
+    const QString reason = QString::fromUtf8(PQerrorMessage(m_connection.get())).simplified();
+    if (lost())
+        return QStringLiteral("The connection to the server was lost")
+            + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+    return reason.isEmpty() ? result.errorText() : reason;
+}
+
 void PgConnection::command(const QString& sql)
 {
     const PgResult result = exec(sql);

@@ -46,6 +46,16 @@ public:
     QueryRows query(const QString& sql, const QStringList& params = {});
     /// exec that throws DatabaseException unless the command succeeded.
     void command(const QString& sql);
+    /// Prepares one statement with $1, $2, ... markers under `name` for this session.
+    PgResult prepare(const QByteArray& name, const QString& sql);
+    /// Executes the statement prepared under `name` with one value per marker: a null QVariant is
+    /// NULL, anything else goes as text in the server's input form for the marker's type.
+    PgResult execPrepared(const QByteArray& name, const QVariantList& params);
+    /// true when the connection to the server is gone.
+    bool lost() const;
+    /// The error of a failed command: the server's message, or the connection's when the
+    /// server did not answer.
+    QString failureText(const PgResult& result) const;
 
 private:
     explicit PgConnection(PGconn* connection)

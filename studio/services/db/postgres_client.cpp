@@ -157,6 +157,39 @@ public:
         return result;
     }
 
+    ScriptResult runBound(
+        const DbSettings& settings, const QList<BoundStatement>& statements, bool transaction) const override
+    {
+        PgConnection connection = PgConnection::open(settings);
+        if (transaction)
+            connection.command(QStringLiteral("BEGIN"));
+        int prepared = 0;
+        ScriptResult result = Internal::runBoundInOrder(
+            statements,
+            [&](const BoundStatement& statement, std::optional<QString>& error) {
+                const QByteArray name = "velmora_" + QByteArray::number(++prepared);
+                const Internal::PgResult outcome = connection.prepare(name, statement.sql);
+                if (!outcome.succeeded())
+                    error = connection.failureText(outcome);
+                return name;
+            },
+            [&](const QByteArray& name, const QVariantList& run) -> std::optional<QString> {
+                const Internal::PgResult outcome = connection.execPrepared(name, run);
+                if (outcome.succeeded())
+                    return std::nullopt;
+                return connection.failureText(outcome);
+            });
+        if (transaction && result.ok()) {
+            connection.command(QStringLiteral("COMMIT"));
+        } else if (transaction) {
+            // A server that went away has rolled back what was not committed.
+            const Internal::PgResult rolledBack = connection.exec(QStringLiteral("ROLLBACK"));
+            if (!rolledBack.succeeded() && !connection.lost())
+                throw DatabaseException(connection.failureText(rolledBack).toStdString());
+        }
+        return result;
+    }
+
     QString quote(const QString& name) const override
     {
         return Internal::quoteIdentifier(name, QLatin1Char('"'));

@@ -35,6 +35,12 @@ public:
     /// The client must outlive the writer's awaited calls.
     SeedWriter(DatabaseClient& client, QList<TableInfo> tables, std::optional<AuthInfo> auth);
 
+    /// Cleans the seed against the schema (unknown tables and columns, rows of the wrong length
+    /// and tables left empty are dropped), orders it parents first, reads each seeded
+    /// auto-incrementing key's MAX as the table's offset and runs the inserts in one
+    /// transaction: 50 rows per statement (fewer for very wide tables), each row count prepared
+    /// once per table. Failing offset queries and connection failures throw DatabaseException;
+    /// a failing insert is reported in the outcome's result, with nothing inserted.
     QCoro::Task<SeedOutcome> write(QList<SeedTable> seed);
 
 private:

@@ -28,14 +28,15 @@ QString formatSqlScript(const QString& script, DbType kind)
     out.reserve(script.size() + script.size() / 8);
     bool first = true;
     for (const QString& statement : statements) {
-        const QString text
-            = statement.contains(QLatin1Char('\n')) ? statement : Internal::_formatCreateTable(statement);
+        const QString text = statement.contains(QLatin1Char('\n'))
+            ? statement
+            : Internal::_formatCreateTable(statement, kind);
         if (!first && (text.contains(QLatin1Char('\n')) || beginsLikeCreateTable(text)))
             out += QLatin1Char('\n');
         first = false;
         out += text;
         // A statement that ends in a line comment would swallow its own semicolon.
-        if (Internal::endsInLineComment(text))
+        if (Internal::endsInLineComment(text, kind))
             out += QLatin1Char('\n');
         out += QLatin1String(";\n");
     }
@@ -44,11 +45,11 @@ QString formatSqlScript(const QString& script, DbType kind)
 
 namespace Internal {
 
-QString _formatCreateTable(const QString& statement)
+QString _formatCreateTable(const QString& statement, DbType kind)
 {
     if (!beginsLikeCreateTable(statement))
         return statement;
-    const qsizetype open = _indexOutsideQuotes(statement);
+    const qsizetype open = _indexOutsideQuotes(statement, kind);
     if (open < 0)
         return statement;
 
@@ -57,10 +58,14 @@ QString _formatCreateTable(const QString& statement)
     qsizetype close = -1;
     int depth = 0;
     qsizetype i = open + 1;
+    qsizetype codeFrom = i;
     while (i < statement.size() && close < 0) {
         const QChar c = statement.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            i = _skipQuoted(statement, i);
+        if (_opensQuoted(c, kind)) {
+            const qsizetype end = _skipQuoted(statement, i, kind, codeFrom);
+            if (end > i + 1)
+                codeFrom = end;
+            i = end;
             continue;
         }
         if (c == QLatin1Char('(')) {

@@ -17,7 +17,7 @@ namespace Internal {
 
 /// A single-line CREATE [TEMPORARY] TABLE with its column list broken into lines; any other
 /// statement, or one whose column list never closes, unchanged.
-QString _formatCreateTable(const QString& statement);
+QString _formatCreateTable(const QString& statement, DbType kind);
 
 } // namespace Internal
 
