@@ -166,7 +166,8 @@ QWidget* SchemaView::makePromptBox()
     m_ask->setObjectName(QStringLiteral("schemaAsk"));
     m_busy = makeLabel(QString(), QStringLiteral("soft"));
     m_busy->setObjectName(QStringLiteral("schemaBusy"));
-    m_busyRow = Row { new Spinner(14), m_busy, Stretch {} }.spacing(8).emerge();
+    // Under the field, past the sparkle.
+    m_busyRow = Row { new Spinner(14), m_busy, Stretch {} }.spacing(8).margins(28, 0, 0, 0).emerge();
 
     auto* box = new StudioCard;
     box->setObjectName(QStringLiteral("schemaPromptBox"));
