@@ -128,7 +128,9 @@ private Q_SLOTS:
     void editorTextFollowsEachNewDraft();
     void busyDisablesEveryAction();
     void promptAsksTheAiWithTheTrimmedText();
+    void emptyStateDesignsTheDatabase();
     void ctrlEnterInTheEditorApplies();
+    void applyRunsTheEditedDraft();
     void examplesAppendToTheText_data();
     void examplesAppendToTheText();
     void examplesRunOnTheServer_data();
@@ -355,6 +357,19 @@ void SchemaViewTest::promptAsksTheAiWithTheTrimmedText()
     QTRY_VERIFY(!fixture.workspace->isBusy());
 }
 
+void SchemaViewTest::emptyStateDesignsTheDatabase()
+{
+    Fixture fixture;
+    SchemaView view(*fixture.workspace, WorkspaceHooks {});
+    QCOMPARE(view.mainArea(), SchemaView::MainArea::emptyState);
+    QCOMPARE(view.promptField()->placeholderText(),
+        u"Describe the tables you need, e.g. customers, deals and notes  (Ctrl + Enter)"_s);
+    view.findChild<QPushButton*>(u"designDatabase"_s)->click();
+    QCOMPARE(fixture.userMessages(), QStringList { u"Design the database for this app."_s });
+    QTRY_VERIFY(fixture.busyLabels.contains(u"Designing the database"_s));
+    QTRY_VERIFY(!fixture.workspace->isBusy());
+}
+
 void SchemaViewTest::ctrlEnterInTheEditorApplies()
 {
     Fixture fixture(shopTables(), true, true);
@@ -385,6 +400,34 @@ void SchemaViewTest::ctrlEnterInTheEditorApplies()
     // The text goes to the database (here refused), under the apply's own label.
     QTRY_VERIFY(fixture.busyLabels.contains(u"Applying SQL to shop"_s));
     QTRY_VERIFY(!fixture.workspace->isBusy());
+}
+
+void SchemaViewTest::applyRunsTheEditedDraft()
+{
+    VELMORA_REQUIRE_DB_SERVER(server, DbType::postgres);
+    Test::ScratchDatabase scratch(server);
+    Fixture fixture;
+    fixture.workspace->project().db = scratch.settings;
+    fixture.workspace->schemaDraft().setSqlDraft(u"CREATE TABLE drafted (id INT);"_s);
+    SchemaView view(*fixture.workspace, WorkspaceHooks {});
+    QVERIFY(view.sqlTabSelected());
+
+    // What reaches the server is the editor's text, not the draft as the AI wrote it.
+    CodeEditor* editor = view.sqlEditor()->editor();
+    editor->selectAll();
+    QTest::keyClicks(editor, u"CREATE TABLE edited (id INT PRIMARY KEY);"_s);
+    view.applyDraftButton()->click();
+    QTRY_VERIFY(fixture.busyLabels.contains(u"Applying SQL to "_s + scratch.settings.database));
+    QTRY_VERIFY(!fixture.workspace->isBusy());
+
+    QStringList names;
+    for (const TableInfo& table : Test::await(fixture.workspace->db()->readSchema()))
+        names << table.name;
+    QCOMPARE(names, QStringList { u"edited"_s });
+    // The applied draft is gone; the view now shows the table read back.
+    QTRY_VERIFY(!view.draftPanel()->isVisibleTo(&view));
+    QCOMPARE(view.mainArea(), SchemaView::MainArea::diagram);
+    QCOMPARE(view.sqlText(), QString());
 }
 
 void SchemaViewTest::examplesAppendToTheText_data()
