@@ -9,6 +9,7 @@
 #include "pages/workspace/schema_view_parts.h"
 #include "pages/workspace/seed_dialog.h"
 #include "pages/workspace/sql_editor_panel.h"
+#include "themes/app_theme.h"
 #include "widgets/layouting.h"
 #include "widgets/studio/basics.h"
 #include "widgets/studio/growing_text_field.h"
@@ -299,6 +300,7 @@ void SchemaView::makeNotices()
 
     // The failed apply.
     m_failureText = makeLabel(QString());
+    m_failureText->setFont(AppTheme::monospaceFont(12));
     m_failureText->setObjectName(QStringLiteral("applyFailureText"));
     m_failureText->setWordWrap(true);
     m_failureText->setTextInteractionFlags(Qt::TextSelectableByMouse);
