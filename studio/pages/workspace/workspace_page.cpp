@@ -5,6 +5,7 @@
 #include "pages/workspace/list_features_dialog.h"
 #include "pages/workspace/page_code_view.h"
 #include "pages/workspace/page_dialogs.h"
+#include "pages/workspace/schema_view.h"
 #include "pages/workspace/shared_file_dialog.h"
 #include "pages/workspace/stage_area.h"
 #include "pages/workspace/terminal/terminal_panel.h"
@@ -92,6 +93,9 @@ void WorkspacePage::fillHooks()
     m_hooks->openSharedFile = [this, workspace](const QString& path) {
         if (workspace)
             showSharedFileDialog(workspace->project().folder, path, this);
+    };
+    m_hooks->schemaView = [this, workspace]() -> QWidget* {
+        return workspace ? new SchemaView(*workspace, *m_hooks) : nullptr;
     };
     m_hooks->checkView = [workspace]() -> QWidget* {
         return workspace ? new CheckView(*workspace) : nullptr;
