@@ -89,6 +89,8 @@ void ErDiagramPainter::paint(
 
     // Links under the cards, the hovered card's last so they show over the others.
     const QColor linkColor = palette.relation;
+    // Far out, links keep about a view pixel of width so they stay visible.
+    const qreal width = std::max(linkWidth, 1.1 / scale);
     const QColor quiet = withAlpha(linkColor, hovered >= 0 ? 0.22 : 0.75);
     QList<int> onTop;
     for (int i = 0; i < links.size(); ++i) {
@@ -99,7 +101,7 @@ void ErDiagramPainter::paint(
         }
         if (!linkBounds(link).intersects(visible))
             continue;
-        painter.setPen(QPen(quiet, linkWidth, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+        painter.setPen(QPen(quiet, width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
         painter.drawPolyline(link.points.constData(), int(link.points.size()));
         painter.setPen(Qt::NoPen);
         painter.setBrush(quiet);
@@ -107,7 +109,7 @@ void ErDiagramPainter::paint(
     }
     for (int i : std::as_const(onTop)) {
         const ErLink& link = links[i];
-        painter.setPen(QPen(palette.accentText, linkWidth + 0.5, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+        painter.setPen(QPen(palette.accentText, width * 1.4, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawPolyline(link.points.constData(), int(link.points.size()));
         painter.setPen(Qt::NoPen);
@@ -141,10 +143,18 @@ void ErDiagramPainter::paintCard(QPainter& painter, const ErCard& card, bool nam
     const QColor textColor = emphasis == dimmed ? palette.textSoft : palette.text;
     if (namesOnly) {
         // Far out, the name alone, large enough to read: about 12 view pixels, as the card allows.
+        // Shrinks a long name down to about 9 view pixels before eliding it.
+        const QRectF space = rect.adjusted(padding / 2, padding, -padding / 2, -padding);
         QFont font = m_boldFont;
-        font.setPixelSize(int(std::clamp(12.0 / scale, 14.0, 64.0)));
+        qreal size = std::clamp(12.0 / scale, 14.0, 64.0);
+        font.setPixelSize(int(size));
+        const qreal least = std::clamp(9.0 / scale, 12.0, 48.0);
+        const qreal wide = QFontMetricsF(font).horizontalAdvance(card.table);
+        if (wide > space.width()) {
+            size = std::max(least, size * space.width() / wide);
+            font.setPixelSize(int(size));
+        }
         const QFontMetricsF metrics(font);
-        const QRectF space = rect.adjusted(padding, padding, -padding, -padding);
         painter.setFont(font);
         painter.setPen(textColor);
         painter.drawText(

@@ -96,6 +96,7 @@ private:
     QList<QList<int>> m_leftOf, m_rightOf; // a node's segments towards each side
     QList<Chain> m_chains; // by link
     QList<int> m_trackCount; // by gap
+    QHash<qint64, int> m_bundles; // the passing node of the links from one row, by column
 };
 
 QSizeF Layered::run(const ErLayoutOptions& options)
@@ -218,14 +219,22 @@ void Layered::buildChains()
         for (int layer = m_nodes[left].layer + 1; layer <= last; ++layer) {
             int next = right, nextRow = rightRow;
             if (layer < last) { // passes through this column
-                next = int(m_nodes.size());
+                // Links from one row share their way through a column until they part, as one
+                // bundle: a key column that many tables reference draws one trunk, not dozens.
+                const qint64 bundle = (qint64(left) * 4096 + leftRow) * 4096 + layer;
+                next = chain.reversed ? -1 : m_bundles.value(bundle, -1);
                 nextRow = 0;
-                Node dummy;
-                dummy.layer = layer;
-                dummy.rank = int(m_layers[layer].size());
-                dummy.tie = int(m_cards.size()) + i;
-                m_nodes.append(dummy);
-                m_layers[layer].append(next);
+                if (next < 0) {
+                    next = int(m_nodes.size());
+                    Node dummy;
+                    dummy.layer = layer;
+                    dummy.rank = int(m_layers[layer].size());
+                    dummy.tie = int(m_cards.size()) + i;
+                    m_nodes.append(dummy);
+                    m_layers[layer].append(next);
+                    if (!chain.reversed)
+                        m_bundles.insert(bundle, next);
+                }
             }
             chain.segments.append(int(m_segments.size()));
             m_gapSegments[layer - 1].append(int(m_segments.size()));
