@@ -63,14 +63,17 @@ void ErDiagramPainter::paintBackground(QPainter& painter, const QRectF& viewRect
     const qreal first = dotSpacing / 2;
     const qreal fromX = std::ceil(((viewRect.left() - origin.x()) / scale - first) / step) * step + first;
     const qreal fromY = std::ceil(((viewRect.top() - origin.y()) / scale - first) / step) * step + first;
-    QList<QPointF> dots;
+    // Two-pixel squares without antialiasing: thousands of round dots would cost a frame.
+    QList<QRectF> dots;
     for (qreal y = fromY; y * scale + origin.y() <= viewRect.bottom(); y += step)
         for (qreal x = fromX; x * scale + origin.x() <= viewRect.right(); x += step)
-            dots.append(QPointF(x * scale + origin.x(), y * scale + origin.y()));
+            dots.append(
+                QRectF(std::round(x * scale + origin.x()) - 1, std::round(y * scale + origin.y()) - 1, 2, 2));
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette.grid, 2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawPoints(dots.constData(), int(dots.size()));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette.grid);
+    painter.drawRects(dots.constData(), int(dots.size()));
     painter.restore();
 }
 
@@ -85,13 +88,37 @@ void ErDiagramPainter::paint(
         for (int card : m_diagram.neighboursOf(hovered))
             emphasis[card] = highlighted;
     }
-    painter.setRenderHint(QPainter::Antialiasing);
+    // Far out everything is rectangles and orthogonal lines: drawn crisp without antialiasing,
+    // which also keeps a frame of hundreds of cards cheap.
+    const bool namesOnly = scale < namesOnlyBelow;
+    painter.setRenderHint(QPainter::Antialiasing, !namesOnly);
 
     // Links under the cards, the hovered card's last so they show over the others.
     const QColor linkColor = palette.relation;
-    // Far out, links keep about a view pixel of width so they stay visible.
-    const qreal width = std::max(linkWidth, 1.1 / scale);
+    // Far out, links keep a view pixel or more of width so they stay visible.
+    const auto linkPen = [scale](const QColor& color, qreal widen) {
+        if (scale >= 0.6)
+            return QPen(color, linkWidth * widen, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+        QPen pen(color, std::round(std::max(1.0, linkWidth * scale) * widen), Qt::SolidLine, Qt::FlatCap,
+            Qt::MiterJoin);
+        pen.setCosmetic(true);
+        return pen;
+    };
     const QColor quiet = withAlpha(linkColor, hovered >= 0 ? 0.22 : 0.75);
+    // Far out the end dots are a few view pixels: squares draw as fast as points.
+    const auto endDot = [&](const QPointF& at, const QColor& color, qreal grow) {
+        if (scale >= 0.6) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawEllipse(at, ErDiagram::endDotRadius + grow, ErDiagram::endDotRadius + grow);
+            return;
+        }
+        QPen pen(color, std::round(std::max(3.0, 2 * (ErDiagram::endDotRadius + grow) * scale)),
+            Qt::SolidLine, Qt::SquareCap);
+        pen.setCosmetic(true);
+        painter.setPen(pen);
+        painter.drawPoint(at);
+    };
     QList<int> onTop;
     for (int i = 0; i < links.size(); ++i) {
         const ErLink& link = links[i];
@@ -101,23 +128,18 @@ void ErDiagramPainter::paint(
         }
         if (!linkBounds(link).intersects(visible))
             continue;
-        painter.setPen(QPen(quiet, width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+        painter.setPen(linkPen(quiet, 1));
         painter.drawPolyline(link.points.constData(), int(link.points.size()));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(quiet);
-        painter.drawEllipse(link.points.last(), ErDiagram::endDotRadius, ErDiagram::endDotRadius);
+        endDot(link.points.last(), quiet, 0);
     }
     for (int i : std::as_const(onTop)) {
         const ErLink& link = links[i];
-        painter.setPen(QPen(palette.accentText, width * 1.4, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+        painter.setPen(linkPen(palette.accentText, 1.4));
         painter.setBrush(Qt::NoBrush);
         painter.drawPolyline(link.points.constData(), int(link.points.size()));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(palette.accentText);
-        painter.drawEllipse(link.points.last(), ErDiagram::endDotRadius + 0.5, ErDiagram::endDotRadius + 0.5);
+        endDot(link.points.last(), palette.accentText, 0.5);
     }
 
-    const bool namesOnly = scale < namesOnlyBelow;
     for (int i = 0; i < cards.size(); ++i)
         if (cards[i].rect.intersects(visible))
             paintCard(painter, cards[i], namesOnly, scale, emphasis[i], palette);
@@ -130,37 +152,39 @@ void ErDiagramPainter::paintCard(QPainter& painter, const ErCard& card, bool nam
     const QColor border = emphasis == highlighted ? palette.accent : palette.borderStrong;
     painter.setPen(QPen(border, emphasis == highlighted ? 2 : 1));
     painter.setBrush(palette.surface);
-    painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius, cardRadius);
-
-    // The header: a raised band with the name, and the count or the person-lock icon.
-    QPainterPath header;
-    header.addRoundedRect(card.headerRect().adjusted(1, 1, -1, 0), cardRadius - 1, cardRadius - 1);
-    header.addRect(card.headerRect().adjusted(1, card.headerRect().height() / 2, -1, 0));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(palette.raised);
-    painter.drawPath(header.simplified());
+    if (namesOnly) // the corners' rounding is under a pixel there
+        painter.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+    else
+        painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius, cardRadius);
 
     const QColor textColor = emphasis == dimmed ? palette.textSoft : palette.text;
     if (namesOnly) {
-        // Far out, the name alone, large enough to read: about 12 view pixels, as the card allows.
-        // Shrinks a long name down to about 9 view pixels before eliding it.
-        const QRectF space = rect.adjusted(padding / 2, padding, -padding / 2, -padding);
+        // Far out, the name alone in view pixels (13 down to 9 for a long one, then elided), so
+        // the few sizes stay in the glyph cache.
+        const QRectF space = painter.transform().mapRect(rect.adjusted(padding / 2, 0, -padding / 2, 0));
+        if (space.width() < 12)
+            return;
         QFont font = m_boldFont;
-        qreal size = std::clamp(12.0 / scale, 14.0, 64.0);
-        font.setPixelSize(int(size));
-        const qreal least = std::clamp(9.0 / scale, 12.0, 48.0);
-        const qreal wide = QFontMetricsF(font).horizontalAdvance(card.table);
-        if (wide > space.width()) {
-            size = std::max(least, size * space.width() / wide);
-            font.setPixelSize(int(size));
-        }
-        const QFontMetricsF metrics(font);
+        int size = 13;
+        font.setPixelSize(size);
+        while (size > 9 && QFontMetricsF(font).horizontalAdvance(card.table) > space.width())
+            font.setPixelSize(--size);
+        painter.save();
+        painter.resetTransform();
         painter.setFont(font);
         painter.setPen(textColor);
-        painter.drawText(
-            space, Qt::AlignCenter, metrics.elidedText(card.table, Qt::ElideRight, space.width()));
+        painter.drawText(space, Qt::AlignCenter,
+            QFontMetricsF(font).elidedText(card.table, Qt::ElideRight, space.width()));
+        painter.restore();
         return;
     }
+
+    // The header: a raised band with the name, and the count or the person-lock icon.
+    const QRectF band = card.headerRect().adjusted(1, 1, -1, 0);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette.raised);
+    painter.drawRoundedRect(band, cardRadius - 1, cardRadius - 1);
+    painter.fillRect(band.adjusted(0, band.height() / 2, 0, 0), palette.raised);
 
     const QRectF headerText = card.headerRect().adjusted(padding, 0, -padding, 0);
     qreal nameRoom = headerText.width();
