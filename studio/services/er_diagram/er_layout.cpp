@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <vector>
 
 namespace Velmora::ErLayout {
 
@@ -97,6 +98,7 @@ private:
     QList<Chain> m_chains; // by link
     QList<int> m_trackCount; // by gap
     QHash<qint64, int> m_bundles; // the passing node of the links from one row, by column
+    std::vector<double> m_keys; // each node's barycentre while a layer is ordered
 };
 
 QSizeF Layered::run(const ErLayoutOptions& options)
@@ -252,13 +254,13 @@ void Layered::buildChains()
 }
 
 // Merge sort that counts the pairs out of order.
-qint64 inversions(QList<qint64>& values, QList<qint64>& scratch, qsizetype from, qsizetype to)
+qint64 inversions(std::vector<qint64>& values, std::vector<qint64>& scratch, size_t from, size_t to)
 {
     if (to - from < 2)
         return 0;
-    const qsizetype middle = (from + to) / 2;
+    const size_t middle = (from + to) / 2;
     qint64 count = inversions(values, scratch, from, middle) + inversions(values, scratch, middle, to);
-    qsizetype a = from, b = middle, out = from;
+    size_t a = from, b = middle, out = from;
     while (a < middle && b < to) {
         if (values[b] < values[a]) {
             count += middle - a;
@@ -277,15 +279,15 @@ qint64 inversions(QList<qint64>& values, QList<qint64>& scratch, qsizetype from,
 qint64 Layered::crossings(int gap) const
 {
     const auto key = [&](int node, int row) { return qint64(m_nodes[node].rank) * 65536 + row; };
-    QList<std::pair<qint64, qint64>> ends;
+    std::vector<std::pair<qint64, qint64>> ends;
     ends.reserve(m_gapSegments[gap].size());
     for (int s : m_gapSegments[gap]) {
         const Segment& segment = m_segments[s];
-        ends.append({ key(segment.left, segment.leftRow), key(segment.right, segment.rightRow) });
+        ends.push_back({ key(segment.left, segment.leftRow), key(segment.right, segment.rightRow) });
     }
     std::sort(ends.begin(), ends.end());
-    QList<qint64> rights(ends.size()), scratch(ends.size());
-    for (qsizetype i = 0; i < ends.size(); ++i)
+    std::vector<qint64> rights(ends.size()), scratch(ends.size());
+    for (size_t i = 0; i < ends.size(); ++i)
         rights[i] = ends[i].second;
     return inversions(rights, scratch, 0, rights.size());
 }
@@ -293,9 +295,7 @@ qint64 Layered::crossings(int gap) const
 void Layered::reorder(int layer, bool fromLeft)
 {
     QList<int>& nodes = m_layers[layer];
-    QList<std::pair<double, int>> keys; // barycentre, tie
-    QHash<int, double> keyOf;
-    for (int node : nodes) {
+    for (int node : std::as_const(nodes)) {
         const QList<int>& segments = fromLeft ? m_leftOf[node] : m_rightOf[node];
         double key = m_nodes[node].rank;
         if (!segments.isEmpty()) {
@@ -307,11 +307,10 @@ void Layered::reorder(int layer, bool fromLeft)
             }
             key /= double(segments.size());
         }
-        keyOf.insert(node, key);
+        m_keys[node] = key;
     }
-    std::stable_sort(nodes.begin(), nodes.end(), [&](int a, int b) {
-        const double ka = keyOf.value(a), kb = keyOf.value(b);
-        return ka != kb ? ka < kb : m_nodes[a].tie < m_nodes[b].tie;
+    std::sort(nodes.begin(), nodes.end(), [&](int a, int b) {
+        return m_keys[a] != m_keys[b] ? m_keys[a] < m_keys[b] : m_nodes[a].tie < m_nodes[b].tie;
     });
     for (int r = 0; r < nodes.size(); ++r)
         m_nodes[nodes[r]].rank = r;
@@ -325,9 +324,11 @@ void Layered::order()
             sum += crossings(gap);
         return sum;
     };
+    m_keys.assign(m_nodes.size(), 0);
     QList<QList<int>> best = m_layers;
     qint64 bestCount = total();
-    for (int sweep = 0; sweep < orderSweeps && bestCount > 0; ++sweep) {
+    int stale = 0; // sweeps since the best
+    for (int sweep = 0; sweep < orderSweeps && bestCount > 0 && stale < 2; ++sweep) {
         const bool down = sweep % 2 == 0;
         if (down)
             for (int l = 1; l < m_layers.size(); ++l)
@@ -339,7 +340,9 @@ void Layered::order()
         if (count < bestCount) {
             bestCount = count;
             best = m_layers;
-        }
+            stale = 0;
+        } else
+            ++stale;
     }
     m_layers = best;
     for (const QList<int>& layer : std::as_const(m_layers))
