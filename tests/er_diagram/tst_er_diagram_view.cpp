@@ -22,7 +22,8 @@ void wheel(ErDiagramView& view, const QPointF& at, int delta)
 /// The drawing's place in the view.
 QRectF drawn(const ErDiagramView& view)
 {
-    return { view.toView(QPointF(0, 0)), view.toView(QPointF(view.diagram().size().width(), view.diagram().size().height())) };
+    return { view.toView(QPointF(0, 0)),
+        view.toView(QPointF(view.diagram().size().width(), view.diagram().size().height())) };
 }
 
 } // namespace
@@ -98,8 +99,8 @@ private slots:
 
         const QPointF origin = view.toView(QPointF(0, 0));
         QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(500, 400));
-        QMouseEvent move(QEvent::MouseMove, QPointF(560, 370), view.mapToGlobal(QPointF(560, 370)), Qt::NoButton,
-            Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(560, 370), view.mapToGlobal(QPointF(560, 370)),
+            Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&view, &move);
         QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(560, 370));
         QCOMPARE(view.toView(QPointF(0, 0)), origin + QPointF(60, -30));

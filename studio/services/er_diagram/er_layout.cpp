@@ -61,7 +61,7 @@ private:
     void reorder(int layer, bool fromLeft);
     qint64 crossings(int gap) const;
     void place();
-    void placeLayer(int layer);
+    qreal placeLayer(int layer); // returns the farthest move
     void route();
     QSizeF draw();
 
@@ -361,13 +361,17 @@ void Layered::place()
             y += m_nodes[layer[r]].height;
         }
     }
+    // Alternating sweeps until no card moves by as much as a pixel.
     for (int sweep = 0; sweep < placeSweeps; ++sweep) {
+        qreal moved = 0;
         if (sweep % 2 == 0)
             for (int l = 0; l < m_layers.size(); ++l)
-                placeLayer(l);
+                moved = std::max(moved, placeLayer(l));
         else
             for (int l = int(m_layers.size()) - 1; l >= 0; --l)
-                placeLayer(l);
+                moved = std::max(moved, placeLayer(l));
+        if (moved < 1)
+            break;
     }
     qreal top = std::numeric_limits<qreal>::max();
     for (const Node& node : std::as_const(m_nodes))
@@ -380,7 +384,7 @@ void Layered::place()
 
 // Moves each node of the layer as near as the order and the gaps allow to where its links run
 // straight: the weighted least-squares fit, by pooling adjacent violators.
-void Layered::placeLayer(int layer)
+qreal Layered::placeLayer(int layer)
 {
     const QList<int>& nodes = m_layers[layer];
     struct Block {
@@ -423,11 +427,15 @@ void Layered::placeLayer(int layer)
         blocks.append(block);
     }
     int r = 0;
+    qreal moved = 0;
     for (const Block& block : std::as_const(blocks)) {
         const double z = block.sum / block.weight;
-        for (int k = 0; k < block.count; ++k, ++r)
+        for (int k = 0; k < block.count; ++k, ++r) {
+            moved = std::max(moved, std::abs(z + offsets[r] - m_nodes[nodes[r]].y));
             m_nodes[nodes[r]].y = z + offsets[r];
+        }
     }
+    return moved;
 }
 
 // In each gap the runs leaving one row share a vertical track; every other run gets a track of
