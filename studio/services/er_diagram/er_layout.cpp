@@ -1,0 +1,649 @@
+#include "services/er_diagram/er_layout.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <vector>
+
+namespace Velmora::ErLayout {
+
+namespace {
+
+constexpr qreal cardGap = 40; // between two cards of a column, and in the grid
+constexpr qreal corridorGap = 18; // between a card and a link passing through its column
+constexpr qreal trackSpacing = 10; // between two parallel runs
+constexpr qreal columnGap = 110; // the least gap between two columns
+constexpr qreal trackPadding = 36; // between a column and its gap's outermost track
+constexpr qreal blockGap = 120; // between the linked drawing and the tables without links
+constexpr qreal wantedAspect = 1.6; // width over height that suits a window
+constexpr int orderSweeps = 8;
+constexpr int placeSweeps = 10;
+
+struct Node {
+    int card = -1; // -1: a link passing through the column
+    int layer = -1;
+    int rank = 0;
+    int tie = 0; // schema order, links after tables
+    qreal height = 0;
+    qreal y = 0;
+};
+
+/// One link's run between two neighbouring layers, left to right.
+struct Segment {
+    int left, leftRow;
+    int right, rightRow;
+    int link;
+    int track = -1; // -1: a straight run
+};
+
+struct Chain {
+    QList<int> segments; // left to right
+    bool reversed = false; // the referenced card stands right of the referencing one
+};
+
+class Layered {
+public:
+    Layered(QList<ErCard>& cards, QList<ErLink>& links)
+        : m_cards(cards)
+        , m_links(links)
+    { }
+
+    /// Lays out the linked cards with their top-left corner at the origin; returns the bounds.
+    QSizeF run(const ErLayoutOptions& options);
+
+private:
+    void buildLayers();
+    void buildChains();
+    void order();
+    void reorder(int layer, bool fromLeft);
+    qint64 crossings(int gap) const;
+    void place();
+    qreal placeLayer(int layer); // returns the farthest move
+    void route();
+    QSizeF draw();
+
+    qreal portOffset(int node, int row) const
+    {
+        if (m_nodes[node].card < 0)
+            return 0;
+        if (m_cards[m_nodes[node].card].rows.isEmpty())
+            return ErCard::headerHeight / 2;
+        return ErCard::headerHeight + row * ErCard::rowHeight + ErCard::rowHeight / 2;
+    }
+    qreal portY(int node, int row) const { return m_nodes[node].y + portOffset(node, row); }
+    double portKey(int node, int row) const
+    {
+        const Node& n = m_nodes[node];
+        if (n.card < 0)
+            return n.rank + 0.5;
+        const qsizetype rows = std::max<qsizetype>(1, m_cards[n.card].rows.size());
+        return n.rank + (row + 0.5) / double(rows);
+    }
+    qreal separation(int a, int b) const
+    {
+        const bool cardA = m_nodes[a].card >= 0, cardB = m_nodes[b].card >= 0;
+        return cardA && cardB ? cardGap : cardA || cardB ? corridorGap : trackSpacing;
+    }
+
+    QList<ErCard>& m_cards;
+    QList<ErLink>& m_links;
+    QList<Node> m_nodes; // the cards' nodes first, at their card's index
+    QList<QList<int>> m_layers;
+    QList<Segment> m_segments;
+    QList<QList<int>> m_gapSegments; // by the layer on their left
+    QList<QList<int>> m_leftOf, m_rightOf; // a node's segments towards each side
+    QList<Chain> m_chains; // by link
+    QList<int> m_trackCount; // by gap
+    QHash<qint64, int> m_bundles; // the passing node of the links from one row, by column
+    std::vector<double> m_keys; // each node's barycentre while a layer is ordered
+};
+
+QSizeF Layered::run(const ErLayoutOptions& options)
+{
+    buildLayers();
+    if (m_layers.isEmpty())
+        return {};
+    buildChains();
+    if (options.orderColumns)
+        order();
+    place();
+    route();
+    return draw();
+}
+
+void Layered::buildLayers()
+{
+    m_nodes.resize(m_cards.size());
+    QList<bool> linked(m_cards.size(), false);
+    for (const ErLink& link : m_links)
+        linked[link.from] = linked[link.to] = true;
+
+    // One lane per depth in use, in schema order.
+    QList<int> depthsUsed;
+    for (int i = 0; i < m_cards.size(); ++i)
+        if (linked[i] && !depthsUsed.contains(m_cards[i].depth))
+            depthsUsed.append(m_cards[i].depth);
+    std::sort(depthsUsed.begin(), depthsUsed.end());
+    QList<QList<int>> lanes(depthsUsed.size());
+    QList<int> laneOf(m_cards.size(), -1);
+    for (int i = 0; i < m_cards.size(); ++i) {
+        m_nodes[i].card = i;
+        m_nodes[i].tie = i;
+        m_nodes[i].height = m_cards[i].rect.height();
+        if (linked[i]) {
+            laneOf[i] = int(depthsUsed.indexOf(m_cards[i].depth));
+            lanes[laneOf[i]].append(i);
+        }
+    }
+    if (lanes.isEmpty())
+        return;
+
+    // A lane over twice as tall as the drawing is wide is split into side-by-side columns,
+    // the tallest first, until none is.
+    QList<qreal> laneHeight(lanes.size(), 0);
+    for (int l = 0; l < lanes.size(); ++l) {
+        for (int card : lanes[l])
+            laneHeight[l] += m_nodes[card].height + cardGap;
+        laneHeight[l] -= cardGap;
+    }
+    QList<int> split(lanes.size(), 1);
+    for (;;) {
+        const int columns = int(std::accumulate(split.begin(), split.end(), 0));
+        const qreal width = columns * ErCard::width + (columns - 1) * columnGap;
+        int tallest = -1;
+        for (int l = 0; l < lanes.size(); ++l)
+            if (split[l] < lanes[l].size()
+                && (tallest < 0 || laneHeight[l] / split[l] > laneHeight[tallest] / split[tallest]))
+                tallest = l;
+        if (tallest < 0 || laneHeight[tallest] / split[tallest] <= 2 * width)
+            break;
+        ++split[tallest];
+    }
+
+    // Within a split lane, tables linked only leftwards fill the first columns and those that
+    // later lanes link to stand in the last, nearest their links.
+    QList<bool> linksRight(m_cards.size(), false);
+    for (const ErLink& link : m_links) {
+        const int a = link.from, b = link.to;
+        if (laneOf[a] < laneOf[b])
+            linksRight[a] = true;
+        else
+            linksRight[b] = true;
+    }
+    for (int l = 0; l < lanes.size(); ++l) {
+        if (split[l] == 1) {
+            m_layers.append(lanes[l]);
+            continue;
+        }
+        QList<int> cards;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int card : lanes[l])
+                if (linksRight[card] == (pass == 1))
+                    cards.append(card);
+        const qreal share = laneHeight[l] / split[l];
+        QList<QList<int>> columns(split[l]);
+        qreal before = 0;
+        for (int card : cards) {
+            const qreal h = m_nodes[card].height + cardGap;
+            const int column = std::min(split[l] - 1, int((before + h / 2) / share));
+            columns[column].append(card);
+            before += h;
+        }
+        for (const QList<int>& column : columns)
+            if (!column.isEmpty())
+                m_layers.append(column);
+    }
+    for (int l = 0; l < m_layers.size(); ++l)
+        for (int r = 0; r < m_layers[l].size(); ++r) {
+            m_nodes[m_layers[l][r]].layer = l;
+            m_nodes[m_layers[l][r]].rank = r;
+        }
+}
+
+void Layered::buildChains()
+{
+    m_gapSegments.resize(m_layers.size());
+    m_chains.resize(m_links.size());
+    for (int i = 0; i < m_links.size(); ++i) {
+        const ErLink& link = m_links[i];
+        Chain& chain = m_chains[i];
+        int left = link.from, leftRow = link.fromRow, right = link.to, rightRow = link.toRow;
+        chain.reversed = m_nodes[left].layer > m_nodes[right].layer;
+        if (chain.reversed) {
+            std::swap(left, right);
+            std::swap(leftRow, rightRow);
+        }
+        const int last = m_nodes[right].layer;
+        int node = left, row = leftRow;
+        for (int layer = m_nodes[left].layer + 1; layer <= last; ++layer) {
+            int next = right, nextRow = rightRow;
+            if (layer < last) { // passes through this column
+                // Links from one row share their way through a column until they part, as one
+                // bundle: a key column that many tables reference draws one trunk, not dozens.
+                const qint64 bundle = (qint64(left) * 4096 + leftRow) * 4096 + layer;
+                next = chain.reversed ? -1 : m_bundles.value(bundle, -1);
+                nextRow = 0;
+                if (next < 0) {
+                    next = int(m_nodes.size());
+                    Node dummy;
+                    dummy.layer = layer;
+                    dummy.rank = int(m_layers[layer].size());
+                    dummy.tie = int(m_cards.size()) + i;
+                    m_nodes.append(dummy);
+                    m_layers[layer].append(next);
+                    if (!chain.reversed)
+                        m_bundles.insert(bundle, next);
+                }
+            }
+            chain.segments.append(int(m_segments.size()));
+            m_gapSegments[layer - 1].append(int(m_segments.size()));
+            m_segments.append(Segment { node, row, next, nextRow, i });
+            node = next;
+            row = nextRow;
+        }
+    }
+    m_leftOf.resize(m_nodes.size());
+    m_rightOf.resize(m_nodes.size());
+    for (int s = 0; s < m_segments.size(); ++s) {
+        m_rightOf[m_segments[s].left].append(s);
+        m_leftOf[m_segments[s].right].append(s);
+    }
+}
+
+// Merge sort that counts the pairs out of order.
+qint64 inversions(std::vector<qint64>& values, std::vector<qint64>& scratch, size_t from, size_t to)
+{
+    if (to - from < 2)
+        return 0;
+    const size_t middle = (from + to) / 2;
+    qint64 count = inversions(values, scratch, from, middle) + inversions(values, scratch, middle, to);
+    size_t a = from, b = middle, out = from;
+    while (a < middle && b < to) {
+        if (values[b] < values[a]) {
+            count += middle - a;
+            scratch[out++] = values[b++];
+        } else
+            scratch[out++] = values[a++];
+    }
+    while (a < middle)
+        scratch[out++] = values[a++];
+    while (b < to)
+        scratch[out++] = values[b++];
+    std::copy(scratch.begin() + from, scratch.begin() + to, values.begin() + from);
+    return count;
+}
+
+qint64 Layered::crossings(int gap) const
+{
+    const auto key = [&](int node, int row) { return qint64(m_nodes[node].rank) * 65536 + row; };
+    std::vector<std::pair<qint64, qint64>> ends;
+    ends.reserve(m_gapSegments[gap].size());
+    for (int s : m_gapSegments[gap]) {
+        const Segment& segment = m_segments[s];
+        ends.push_back({ key(segment.left, segment.leftRow), key(segment.right, segment.rightRow) });
+    }
+    std::sort(ends.begin(), ends.end());
+    std::vector<qint64> rights(ends.size()), scratch(ends.size());
+    for (size_t i = 0; i < ends.size(); ++i)
+        rights[i] = ends[i].second;
+    return inversions(rights, scratch, 0, rights.size());
+}
+
+void Layered::reorder(int layer, bool fromLeft)
+{
+    QList<int>& nodes = m_layers[layer];
+    for (int node : std::as_const(nodes)) {
+        const QList<int>& segments = fromLeft ? m_leftOf[node] : m_rightOf[node];
+        double key = m_nodes[node].rank;
+        if (!segments.isEmpty()) {
+            key = 0;
+            for (int s : segments) {
+                const Segment& segment = m_segments[s];
+                key += fromLeft ? portKey(segment.left, segment.leftRow)
+                                : portKey(segment.right, segment.rightRow);
+            }
+            key /= double(segments.size());
+        }
+        m_keys[node] = key;
+    }
+    std::sort(nodes.begin(), nodes.end(), [&](int a, int b) {
+        return m_keys[a] != m_keys[b] ? m_keys[a] < m_keys[b] : m_nodes[a].tie < m_nodes[b].tie;
+    });
+    for (int r = 0; r < nodes.size(); ++r)
+        m_nodes[nodes[r]].rank = r;
+}
+
+void Layered::order()
+{
+    const auto total = [&] {
+        qint64 sum = 0;
+        for (int gap = 0; gap + 1 < m_layers.size(); ++gap)
+            sum += crossings(gap);
+        return sum;
+    };
+    m_keys.assign(m_nodes.size(), 0);
+    QList<QList<int>> best = m_layers;
+    qint64 bestCount = total();
+    int stale = 0; // sweeps since the best
+    for (int sweep = 0; sweep < orderSweeps && bestCount > 0 && stale < 2; ++sweep) {
+        const bool down = sweep % 2 == 0;
+        if (down)
+            for (int l = 1; l < m_layers.size(); ++l)
+                reorder(l, true);
+        else
+            for (int l = int(m_layers.size()) - 2; l >= 0; --l)
+                reorder(l, false);
+        const qint64 count = total();
+        if (count < bestCount) {
+            bestCount = count;
+            best = m_layers;
+            stale = 0;
+        } else
+            ++stale;
+    }
+    m_layers = best;
+    for (const QList<int>& layer : std::as_const(m_layers))
+        for (int r = 0; r < layer.size(); ++r)
+            m_nodes[layer[r]].rank = r;
+}
+
+void Layered::place()
+{
+    for (const QList<int>& layer : std::as_const(m_layers)) {
+        qreal y = 0;
+        for (int r = 0; r < layer.size(); ++r) {
+            if (r > 0)
+                y += separation(layer[r - 1], layer[r]);
+            m_nodes[layer[r]].y = y;
+            y += m_nodes[layer[r]].height;
+        }
+    }
+    // Alternating sweeps until no card moves by as much as a pixel.
+    for (int sweep = 0; sweep < placeSweeps; ++sweep) {
+        qreal moved = 0;
+        if (sweep % 2 == 0)
+            for (int l = 0; l < m_layers.size(); ++l)
+                moved = std::max(moved, placeLayer(l));
+        else
+            for (int l = int(m_layers.size()) - 1; l >= 0; --l)
+                moved = std::max(moved, placeLayer(l));
+        if (moved < 1)
+            break;
+    }
+    qreal top = std::numeric_limits<qreal>::max();
+    for (const Node& node : std::as_const(m_nodes))
+        if (node.layer >= 0)
+            top = std::min(top, node.y);
+    for (Node& node : m_nodes)
+        if (node.layer >= 0)
+            node.y -= top;
+}
+
+// Moves each node of the layer as near as the order and the gaps allow to where its links run
+// straight: the weighted least-squares fit, by pooling adjacent violators.
+qreal Layered::placeLayer(int layer)
+{
+    const QList<int>& nodes = m_layers[layer];
+    struct Block {
+        double sum, weight;
+        int count;
+    };
+    QList<Block> blocks;
+    blocks.reserve(nodes.size());
+    qreal offset = 0;
+    QList<qreal> offsets(nodes.size());
+    for (int r = 0; r < nodes.size(); ++r) {
+        const int node = nodes[r];
+        if (r > 0)
+            offset += m_nodes[nodes[r - 1]].height + separation(nodes[r - 1], node);
+        offsets[r] = offset;
+        double wanted = 0, weight = 0;
+        const double each = m_nodes[node].card < 0 ? 2.0 : 1.0; // links run straight first
+        for (int s : m_leftOf[node]) {
+            const Segment& segment = m_segments[s];
+            wanted += each * (portY(segment.left, segment.leftRow) - portOffset(node, segment.rightRow));
+            weight += each;
+        }
+        for (int s : m_rightOf[node]) {
+            const Segment& segment = m_segments[s];
+            wanted += each * (portY(segment.right, segment.rightRow) - portOffset(node, segment.leftRow));
+            weight += each;
+        }
+        if (weight == 0) {
+            wanted = m_nodes[node].y;
+            weight = 0.01;
+        } else
+            wanted /= weight;
+        Block block { (wanted - offset) * weight, weight, 1 };
+        while (!blocks.isEmpty() && blocks.last().sum / blocks.last().weight >= block.sum / block.weight) {
+            block.sum += blocks.last().sum;
+            block.weight += blocks.last().weight;
+            block.count += blocks.last().count;
+            blocks.removeLast();
+        }
+        blocks.append(block);
+    }
+    int r = 0;
+    qreal moved = 0;
+    for (const Block& block : std::as_const(blocks)) {
+        const double z = block.sum / block.weight;
+        for (int k = 0; k < block.count; ++k, ++r) {
+            moved = std::max(moved, std::abs(z + offsets[r] - m_nodes[nodes[r]].y));
+            m_nodes[nodes[r]].y = z + offsets[r];
+        }
+    }
+    return moved;
+}
+
+// In each gap the runs leaving one row share a vertical track; every other run gets a track of
+// its own wherever their spans meet. Runs going up take tracks in order of their start from the
+// left, runs going down in the reverse order, so runs in parallel never cross.
+void Layered::route()
+{
+    m_trackCount.fill(0, m_layers.size());
+    for (int gap = 0; gap + 1 < m_layers.size(); ++gap) {
+        struct Net {
+            QList<int> segments;
+            qreal start, low, high, end = 0;
+            bool straight = true;
+            int track = -1;
+        };
+        QList<Net> nets;
+        QHash<qint64, int> netOf;
+        for (int s : m_gapSegments[gap]) {
+            const Segment& segment = m_segments[s];
+            const qint64 key = qint64(segment.left) * 65536 + segment.leftRow;
+            int n = netOf.value(key, -1);
+            if (n < 0) {
+                n = int(nets.size());
+                netOf.insert(key, n);
+                const qreal start = portY(segment.left, segment.leftRow);
+                nets.append(Net { {}, start, start, start });
+            }
+            Net& net = nets[n];
+            const qreal end = portY(segment.right, segment.rightRow);
+            net.segments.append(s);
+            net.low = std::min(net.low, end);
+            net.high = std::max(net.high, end);
+            net.end += end;
+            if (std::abs(end - net.start) > 0.01)
+                net.straight = false;
+        }
+        QList<int> up, down;
+        for (int n = 0; n < nets.size(); ++n) {
+            if (nets[n].straight)
+                continue;
+            (nets[n].end / nets[n].segments.size() < nets[n].start ? up : down).append(n);
+        }
+        std::stable_sort(up.begin(), up.end(), [&](int a, int b) { return nets[a].start < nets[b].start; });
+        std::stable_sort(
+            down.begin(), down.end(), [&](int a, int b) { return nets[a].start > nets[b].start; });
+        QList<int> placed;
+        constexpr qreal clearance = 6;
+        for (const QList<int>* group : { &up, &down }) {
+            for (int n : *group) {
+                Net& net = nets[n];
+                int track = 0;
+                for (int other : std::as_const(placed)) {
+                    const Net& o = nets[other];
+                    if (net.low < o.high + clearance && o.low < net.high + clearance)
+                        track = std::max(track, o.track + 1);
+                }
+                net.track = track;
+                m_trackCount[gap] = std::max(m_trackCount[gap], track + 1);
+                placed.append(n);
+                for (int s : std::as_const(net.segments))
+                    m_segments[s].track = track;
+            }
+        }
+    }
+}
+
+QSizeF Layered::draw()
+{
+    QList<qreal> left(m_layers.size()), trackStart(m_layers.size(), 0);
+    qreal x = 0;
+    for (int l = 0; l < m_layers.size(); ++l) {
+        left[l] = x;
+        x += ErCard::width;
+        if (l + 1 < m_layers.size()) {
+            const qreal span = std::max(0, m_trackCount[l] - 1) * trackSpacing;
+            const qreal gap = std::max(columnGap, span + 2 * trackPadding);
+            trackStart[l] = x + (gap - span) / 2;
+            x += gap;
+        }
+    }
+    qreal bottom = 0;
+    for (const QList<int>& layer : std::as_const(m_layers))
+        for (int node : layer) {
+            bottom = std::max(bottom, m_nodes[node].y + m_nodes[node].height);
+            if (m_nodes[node].card >= 0) {
+                ErCard& card = m_cards[m_nodes[node].card];
+                card.column = m_nodes[node].layer;
+                card.rect.moveTopLeft(QPointF(left[card.column], m_nodes[node].y));
+            }
+        }
+    for (int i = 0; i < m_links.size(); ++i) {
+        const Chain& chain = m_chains[i];
+        QList<QPointF> points;
+        const Segment& first = m_segments[chain.segments.first()];
+        points.append(
+            QPointF(left[m_nodes[first.left].layer] + ErCard::width, portY(first.left, first.leftRow)));
+        for (int s : chain.segments) {
+            const Segment& segment = m_segments[s];
+            const qreal end = portY(segment.right, segment.rightRow);
+            if (segment.track >= 0) {
+                const qreal trackX = trackStart[m_nodes[segment.left].layer] + segment.track * trackSpacing;
+                points.append(QPointF(trackX, portY(segment.left, segment.leftRow)));
+                points.append(QPointF(trackX, end));
+            }
+        }
+        const Segment& last = m_segments[chain.segments.last()];
+        points.append(QPointF(left[m_nodes[last.right].layer], portY(last.right, last.rightRow)));
+        // Keep only the corners.
+        QList<QPointF> corners;
+        for (const QPointF& p : std::as_const(points)) {
+            if (!corners.isEmpty() && corners.last() == p)
+                continue;
+            if (corners.size() >= 2) {
+                const QPointF a = corners[corners.size() - 2], b = corners.last();
+                if ((qFuzzyCompare(a.x(), b.x()) && qFuzzyCompare(b.x(), p.x()))
+                    || (qFuzzyCompare(a.y() + 1, b.y() + 1) && qFuzzyCompare(b.y() + 1, p.y() + 1)))
+                    corners.removeLast();
+            }
+            corners.append(p);
+        }
+        if (chain.reversed)
+            std::reverse(corners.begin(), corners.end());
+        m_links[i].points = corners;
+    }
+    return { x, bottom };
+}
+
+struct Grid {
+    QList<QPointF> at; // top-left of each card, from the grid's origin
+    QSizeF size;
+};
+
+Grid grid(const QList<ErCard>& cards, const QList<int>& members, int columns)
+{
+    Grid result;
+    qreal y = 0, width = 0;
+    for (qsizetype first = 0; first < members.size(); first += columns) {
+        qreal rowHeight = 0;
+        for (qsizetype i = first; i < std::min(members.size(), first + columns); ++i) {
+            const qreal x = (i - first) * (ErCard::width + cardGap);
+            result.at.append(QPointF(x, y));
+            rowHeight = std::max(rowHeight, cards[members[i]].rect.height());
+            width = std::max(width, x + ErCard::width);
+        }
+        y += rowHeight + cardGap;
+    }
+    result.size = QSizeF(width, y - cardGap);
+    return result;
+}
+
+double misfit(const QSizeF& size)
+{
+    return std::abs(std::log(
+        (size.width() + 2 * ErDiagram::margin) / (size.height() + 2 * ErDiagram::margin) / wantedAspect));
+}
+
+} // namespace
+
+QSizeF layOut(QList<ErCard>& cards, QList<ErLink>& links, const ErLayoutOptions& options)
+{
+    Layered layered(cards, links);
+    const QSizeF block = layered.run(options);
+
+    // Tables without links: a grid beside or below the linked drawing, whichever gives the
+    // whole the more window-like shape.
+    QList<int> loose;
+    for (int i = 0; i < cards.size(); ++i)
+        if (cards[i].column < 0)
+            loose.append(i);
+    QSizeF total = block.isValid() ? block : QSizeF(0, 0);
+    if (!loose.isEmpty()) {
+        double bestMisfit = std::numeric_limits<double>::max();
+        Grid best;
+        QPointF bestAt;
+        for (int columns = 1; columns <= loose.size(); ++columns) {
+            const Grid g = grid(cards, loose, columns);
+            QList<std::pair<QPointF, QSizeF>> places;
+            if (!block.isValid())
+                places.append({ QPointF(0, 0), g.size });
+            else {
+                places.append({ QPointF(0, block.height() + blockGap),
+                    QSizeF(std::max(block.width(), g.size.width()),
+                        block.height() + blockGap + g.size.height()) });
+                places.append({ QPointF(block.width() + blockGap, 0),
+                    QSizeF(block.width() + blockGap + g.size.width(),
+                        std::max(block.height(), g.size.height())) });
+            }
+            for (const auto& [at, size] : places) {
+                const double m = misfit(size);
+                if (m < bestMisfit - 1e-9) {
+                    bestMisfit = m;
+                    best = g;
+                    bestAt = at;
+                    total = size;
+                }
+            }
+        }
+        for (int i = 0; i < loose.size(); ++i)
+            cards[loose[i]].rect.moveTopLeft(bestAt + best.at[i]);
+    }
+
+    const QPointF shift(ErDiagram::margin, ErDiagram::margin);
+    for (ErCard& card : cards)
+        card.rect.translate(shift);
+    for (ErLink& link : links)
+        for (QPointF& point : link.points)
+            point += shift;
+    return { total.width() + 2 * ErDiagram::margin, total.height() + 2 * ErDiagram::margin };
+}
+
+} // namespace Velmora::ErLayout
