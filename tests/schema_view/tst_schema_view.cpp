@@ -311,7 +311,9 @@ void SchemaViewTest::busyDisablesEveryAction()
     const auto actions = [&view] {
         QList<QPushButton*> buttons;
         for (QPushButton* button : view.findChildren<QPushButton*>()) {
-            if (button->isVisibleTo(&view) && button->objectName() != u"sqlExample"_s)
+            // The examples only edit the text and the diagram's Fit only moves the view: they stay.
+            const QString name = button->objectName();
+            if (button->isVisibleTo(&view) && name != u"sqlExample"_s && name != u"erDiagramFit"_s)
                 buttons << button;
         }
         return buttons;

@@ -30,6 +30,7 @@ ErDiagramView::ErDiagramView(QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setMinimumSize(200, 160);
     m_fitButton = makeButton(QStringLiteral("Fit"), {}, QStringLiteral("fullscreen"), this);
+    m_fitButton->setObjectName(QStringLiteral("erDiagramFit"));
     m_fitButton->setCursor(Qt::PointingHandCursor);
     connect(m_fitButton, &QPushButton::clicked, this, [this] {
         m_userMoved = false;

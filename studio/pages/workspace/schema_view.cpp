@@ -3,6 +3,7 @@
 #include "controllers/workspace_controller.h"
 #include "core/detach.h"
 #include "models/enum_traits.h"
+#include "pages/projects/project_widgets.h"
 #include "pages/workspace/database_dialog.h"
 #include "pages/workspace/er_diagram_view.h"
 #include "pages/workspace/review_parts.h"
@@ -113,7 +114,7 @@ QWidget* SchemaView::makeTopBar()
     bar->setObjectName(QStringLiteral("schemaTopBar"));
     m_tabs = new SegmentedTabs({ QStringLiteral("Diagram"), QStringLiteral("SQL") });
     m_tabs->setObjectName(QStringLiteral("schemaTabs"));
-    m_connection = makeLabel(QString(), QStringLiteral("muted"));
+    m_connection = new ElidedLabel(QString(), QStringLiteral("muted"));
     m_connection->setObjectName(QStringLiteral("schemaConnection"));
     m_connection->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_connectionButton = makeButton(QStringLiteral("Connection"), QString(), QStringLiteral("settings"));
@@ -400,8 +401,10 @@ void SchemaView::refresh()
     // The top bar.
     const DbSettings& db = project.db;
     m_tabs->setSelected(sqlTab ? 1 : 0);
-    m_connection->setText(enumLabel(db.type) + QStringLiteral(" · ") + db.host + QLatin1Char(':')
-        + QString::number(db.port) + QStringLiteral(" / ") + db.database);
+    const QString connection = enumLabel(db.type) + QStringLiteral(" · ") + db.host + QLatin1Char(':')
+        + QString::number(db.port) + QStringLiteral(" / ") + db.database;
+    m_connection->setText(connection);
+    m_connection->setToolTip(connection);
     m_connectionButton->setEnabled(!busy);
     m_signIn->setVisible(hasTables);
     m_signIn->setText(

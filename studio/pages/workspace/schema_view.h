@@ -14,6 +14,7 @@ class QStackedWidget;
 
 namespace Velmora {
 
+class ElidedLabel;
 class ErDiagramView;
 class GrowingTextField;
 class SegmentedTabs;
@@ -47,7 +48,7 @@ public:
     void sendPrompt();
 
     SegmentedTabs* tabs() const { return m_tabs; }
-    QLabel* connectionLabel() const { return m_connection; }
+    ElidedLabel* connectionLabel() const { return m_connection; }
     QPushButton* connectionButton() const { return m_connectionButton; }
     QPushButton* signInButton() const { return m_signIn; }
     QPushButton* sampleDataButton() const { return m_sampleData; }
@@ -102,7 +103,7 @@ private:
     bool m_drawn = false;
 
     SegmentedTabs* m_tabs = nullptr;
-    QLabel* m_connection = nullptr;
+    ElidedLabel* m_connection = nullptr;
     QPushButton* m_connectionButton = nullptr;
     QPushButton* m_signIn = nullptr;
     QPushButton* m_sampleData = nullptr;
