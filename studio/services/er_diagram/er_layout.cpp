@@ -295,9 +295,11 @@ qint64 Layered::crossings(int gap) const
 void Layered::reorder(int layer, bool fromLeft)
 {
     QList<int>& nodes = m_layers[layer];
+    const double scale = double(m_layers[fromLeft ? layer - 1 : layer + 1].size()) / double(nodes.size());
     for (int node : std::as_const(nodes)) {
         const QList<int>& segments = fromLeft ? m_leftOf[node] : m_rightOf[node];
-        double key = m_nodes[node].rank;
+        // Without links to that side a node keeps its place, on the other layer's scale.
+        double key = (m_nodes[node].rank + 0.5) * scale;
         if (!segments.isEmpty()) {
             key = 0;
             for (int s : segments) {
@@ -568,9 +570,22 @@ struct Grid {
     QSizeF size;
 };
 
+/// The grid's size alone, without placing the cards: tried for every column count.
+QSizeF gridSize(const QList<qreal>& heights, int columns)
+{
+    const qsizetype count = heights.size();
+    qreal y = 0;
+    for (qsizetype first = 0; first < count; first += columns)
+        y += *std::max_element(heights.begin() + first, heights.begin() + std::min(count, first + columns))
+            + cardGap;
+    const qsizetype across = std::min<qsizetype>(columns, count);
+    return { across * ErCard::width + (across - 1) * cardGap, y - cardGap };
+}
+
 Grid grid(const QList<ErCard>& cards, const QList<int>& members, int columns)
 {
     Grid result;
+    result.at.reserve(members.size());
     qreal y = 0, width = 0;
     for (qsizetype first = 0; first < members.size(); first += columns) {
         qreal rowHeight = 0;
@@ -607,32 +622,38 @@ QSizeF layOut(QList<ErCard>& cards, QList<ErLink>& links, const ErLayoutOptions&
             loose.append(i);
     QSizeF total = block.isValid() ? block : QSizeF(0, 0);
     if (!loose.isEmpty()) {
+        QList<qreal> heights;
+        heights.reserve(loose.size());
+        for (int i : std::as_const(loose))
+            heights.append(cards[i].rect.height());
         double bestMisfit = std::numeric_limits<double>::max();
-        Grid best;
+        int bestColumns = 1;
         QPointF bestAt;
         for (int columns = 1; columns <= loose.size(); ++columns) {
-            const Grid g = grid(cards, loose, columns);
-            QList<std::pair<QPointF, QSizeF>> places;
+            const QSizeF g = gridSize(heights, columns);
+            std::pair<QPointF, QSizeF> places[2];
+            int placeCount = 1;
             if (!block.isValid())
-                places.append({ QPointF(0, 0), g.size });
+                places[0] = { QPointF(0, 0), g };
             else {
-                places.append({ QPointF(0, block.height() + blockGap),
-                    QSizeF(std::max(block.width(), g.size.width()),
-                        block.height() + blockGap + g.size.height()) });
-                places.append({ QPointF(block.width() + blockGap, 0),
-                    QSizeF(block.width() + blockGap + g.size.width(),
-                        std::max(block.height(), g.size.height())) });
+                places[0] = { QPointF(0, block.height() + blockGap),
+                    QSizeF(std::max(block.width(), g.width()), block.height() + blockGap + g.height()) };
+                places[1] = { QPointF(block.width() + blockGap, 0),
+                    QSizeF(block.width() + blockGap + g.width(), std::max(block.height(), g.height())) };
+                placeCount = 2;
             }
-            for (const auto& [at, size] : places) {
+            for (int p = 0; p < placeCount; ++p) {
+                const auto& [at, size] = places[p];
                 const double m = misfit(size);
                 if (m < bestMisfit - 1e-9) {
                     bestMisfit = m;
-                    best = g;
+                    bestColumns = columns;
                     bestAt = at;
                     total = size;
                 }
             }
         }
+        const Grid best = grid(cards, loose, bestColumns);
         for (int i = 0; i < loose.size(); ++i)
             cards[loose[i]].rect.moveTopLeft(bestAt + best.at[i]);
     }
