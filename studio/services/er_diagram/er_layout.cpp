@@ -59,7 +59,7 @@ private:
     void buildChains();
     void order();
     void reorder(int layer, bool fromLeft);
-    qint64 crossings(int gap) const;
+    qint64 crossings(int gap);
     void place();
     qreal placeLayer(int layer); // returns the farthest move
     void route();
@@ -99,6 +99,8 @@ private:
     QList<int> m_trackCount; // by gap
     QHash<qint64, int> m_bundles; // the passing node of the links from one row, by column
     std::vector<double> m_keys; // each node's barycentre while a layer is ordered
+    std::vector<int> m_portBase; // the first row's place in its column, while crossings are counted
+    std::vector<qint64> m_fenwick;
 };
 
 QSizeF Layered::run(const ErLayoutOptions& options)
@@ -251,45 +253,50 @@ void Layered::buildChains()
         m_rightOf[m_segments[s].left].append(s);
         m_leftOf[m_segments[s].right].append(s);
     }
+    for (QList<int>& out : m_rightOf)
+        std::stable_sort(out.begin(), out.end(),
+            [&](int a, int b) { return m_segments[a].leftRow < m_segments[b].leftRow; });
 }
 
-// Merge sort that counts the pairs out of order.
-qint64 inversions(std::vector<qint64>& values, std::vector<qint64>& scratch, size_t from, size_t to)
+// The pairs of runs in a gap that cross: the left ends taken top to bottom, each run crosses
+// those already taken whose right end lies below its own (a Fenwick tree over the right column's
+// rows). Runs from one row are taken together, as they only meet at their start.
+qint64 Layered::crossings(int gap)
 {
-    if (to - from < 2)
-        return 0;
-    const size_t middle = (from + to) / 2;
-    qint64 count = inversions(values, scratch, from, middle) + inversions(values, scratch, middle, to);
-    size_t a = from, b = middle, out = from;
-    while (a < middle && b < to) {
-        if (values[b] < values[a]) {
-            count += middle - a;
-            scratch[out++] = values[b++];
-        } else
-            scratch[out++] = values[a++];
+    const QList<int>& lefts = m_layers[gap];
+    const QList<int>& rights = m_layers[gap + 1];
+    int ports = 0;
+    for (int node : rights) {
+        m_portBase[node] = ports;
+        ports += m_nodes[node].card < 0
+            ? 1
+            : int(std::max<qsizetype>(1, m_cards[m_nodes[node].card].rows.size()));
     }
-    while (a < middle)
-        scratch[out++] = values[a++];
-    while (b < to)
-        scratch[out++] = values[b++];
-    std::copy(scratch.begin() + from, scratch.begin() + to, values.begin() + from);
+    m_fenwick.assign(size_t(ports) + 1, 0);
+    qint64 count = 0, taken = 0;
+    for (int node : lefts) {
+        const QList<int>& out = m_rightOf[node];
+        for (qsizetype first = 0; first < out.size();) {
+            const int row = m_segments[out[first]].leftRow;
+            qsizetype last = first;
+            for (; last < out.size() && m_segments[out[last]].leftRow == row; ++last) {
+                const Segment& segment = m_segments[out[last]];
+                int at = m_portBase[segment.right] + segment.rightRow + 1; // taken at or above it
+                qint64 above = 0;
+                for (; at > 0; at -= at & -at)
+                    above += m_fenwick[size_t(at)];
+                count += taken - above;
+            }
+            for (qsizetype k = first; k < last; ++k) {
+                const Segment& segment = m_segments[out[k]];
+                for (int at = m_portBase[segment.right] + segment.rightRow + 1; at <= ports; at += at & -at)
+                    ++m_fenwick[size_t(at)];
+                ++taken;
+            }
+            first = last;
+        }
+    }
     return count;
-}
-
-qint64 Layered::crossings(int gap) const
-{
-    const auto key = [&](int node, int row) { return qint64(m_nodes[node].rank) * 65536 + row; };
-    std::vector<std::pair<qint64, qint64>> ends;
-    ends.reserve(m_gapSegments[gap].size());
-    for (int s : m_gapSegments[gap]) {
-        const Segment& segment = m_segments[s];
-        ends.push_back({ key(segment.left, segment.leftRow), key(segment.right, segment.rightRow) });
-    }
-    std::sort(ends.begin(), ends.end());
-    std::vector<qint64> rights(ends.size()), scratch(ends.size());
-    for (size_t i = 0; i < ends.size(); ++i)
-        rights[i] = ends[i].second;
-    return inversions(rights, scratch, 0, rights.size());
 }
 
 void Layered::reorder(int layer, bool fromLeft)
@@ -327,6 +334,7 @@ void Layered::order()
         return sum;
     };
     m_keys.assign(m_nodes.size(), 0);
+    m_portBase.assign(m_nodes.size(), 0);
     QList<QList<int>> best = m_layers;
     qint64 bestCount = total();
     int stale = 0; // sweeps since the best
