@@ -448,6 +448,54 @@ qreal Layered::placeLayer(int layer)
     return moved;
 }
 
+/// The highest track over a range of slots, and raising every slot of a range to a track.
+class TrackTree {
+public:
+    explicit TrackTree(int count)
+        : m_size(std::max(1, count))
+        , m_highest(size_t(4 * m_size), -1)
+        , m_whole(size_t(4 * m_size), -1)
+    { }
+
+    int highest(int from, int to) const { return from < to ? highest(1, 0, m_size, from, to) : -1; }
+    void raise(int from, int to, int track)
+    {
+        if (from < to)
+            raise(1, 0, m_size, from, to, track);
+    }
+
+private:
+    int highest(int node, int low, int high, int from, int to) const
+    {
+        if (from <= low && high <= to)
+            return m_highest[size_t(node)];
+        const int middle = (low + high) / 2;
+        int result = m_whole[size_t(node)];
+        if (from < middle)
+            result = std::max(result, highest(2 * node, low, middle, from, to));
+        if (middle < to)
+            result = std::max(result, highest(2 * node + 1, middle, high, from, to));
+        return result;
+    }
+    void raise(int node, int low, int high, int from, int to, int track)
+    {
+        m_highest[size_t(node)] = std::max(m_highest[size_t(node)], track);
+        if (from <= low && high <= to) {
+            m_whole[size_t(node)] = std::max(m_whole[size_t(node)], track);
+            return;
+        }
+        const int middle = (low + high) / 2;
+        if (from < middle)
+            raise(2 * node, low, middle, from, to, track);
+        if (middle < to)
+            raise(2 * node + 1, middle, high, from, to, track);
+    }
+
+    int m_size;
+    std::vector<int> m_highest; // over the node's slots
+    std::vector<int> m_whole; // raised over all the node's slots at once
+};
+
 // In each gap the runs leaving one row share a vertical track; every other run gets a track of
 // its own wherever their spans meet. Runs going up take tracks in order of their start from the
 // left, runs going down in the reverse order, so runs in parallel never cross.
@@ -491,20 +539,29 @@ void Layered::route()
         std::stable_sort(up.begin(), up.end(), [&](int a, int b) { return nets[a].start < nets[b].start; });
         std::stable_sort(
             down.begin(), down.end(), [&](int a, int b) { return nets[a].start > nets[b].start; });
-        QList<int> placed;
+        // A run takes the track after the highest one taken by the runs its span meets (spans
+        // as [low, high + clearance)): a max-segment tree over the gap's distinct span ends.
         constexpr qreal clearance = 6;
+        std::vector<qreal> ends;
+        ends.reserve(size_t(2 * (up.size() + down.size())));
+        for (const QList<int>* group : { &up, &down })
+            for (int n : *group) {
+                ends.push_back(nets[n].low);
+                ends.push_back(nets[n].high + clearance);
+            }
+        std::sort(ends.begin(), ends.end());
+        ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+        TrackTree tree(int(ends.size()));
+        const auto slot
+            = [&](qreal y) { return int(std::lower_bound(ends.begin(), ends.end(), y) - ends.begin()); };
         for (const QList<int>* group : { &up, &down }) {
             for (int n : *group) {
                 Net& net = nets[n];
-                int track = 0;
-                for (int other : std::as_const(placed)) {
-                    const Net& o = nets[other];
-                    if (net.low < o.high + clearance && o.low < net.high + clearance)
-                        track = std::max(track, o.track + 1);
-                }
+                const int from = slot(net.low), to = slot(net.high + clearance);
+                const int track = tree.highest(from, to) + 1;
+                tree.raise(from, to, track);
                 net.track = track;
                 m_trackCount[gap] = std::max(m_trackCount[gap], track + 1);
-                placed.append(n);
                 for (int s : std::as_const(net.segments))
                     m_segments[s].track = track;
             }
