@@ -337,8 +337,11 @@ void Layered::order()
     m_portBase.assign(m_nodes.size(), 0);
     QList<QList<int>> best = m_layers;
     qint64 bestCount = total();
+    // Sweeps stop after two without a new best, or once a new best gains under 1%: the last
+    // sweeps of a large drawing only shave a few crossings off thousands.
     int stale = 0; // sweeps since the best
-    for (int sweep = 0; sweep < orderSweeps && bestCount > 0 && stale < 2; ++sweep) {
+    bool settled = false;
+    for (int sweep = 0; sweep < orderSweeps && bestCount > 0 && stale < 2 && !settled; ++sweep) {
         const bool down = sweep % 2 == 0;
         if (down)
             for (int l = 1; l < m_layers.size(); ++l)
@@ -348,6 +351,7 @@ void Layered::order()
                 reorder(l, false);
         const qint64 count = total();
         if (count < bestCount) {
+            settled = (bestCount - count) * 100 < bestCount;
             bestCount = count;
             best = m_layers;
             stale = 0;
