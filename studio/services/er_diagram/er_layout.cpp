@@ -37,6 +37,12 @@ struct Segment {
     int right, rightRow;
     int link;
     int track = -1; // -1: a straight run
+    qreal leftOffset = 0, rightOffset = 0; // the rows' centres below their cards' tops, once placed
+};
+
+struct Block { // adjacent nodes placed as one while a layer is fitted
+    double sum, weight;
+    int count;
 };
 
 struct Chain {
@@ -101,6 +107,8 @@ private:
     std::vector<double> m_keys; // each node's barycentre while a layer is ordered
     std::vector<int> m_portBase; // the first row's place in its column, while crossings are counted
     std::vector<qint64> m_fenwick;
+    std::vector<std::vector<qreal>> m_offsets; // by layer, each node's top below the first's when packed
+    std::vector<Block> m_blocks;
 };
 
 QSizeF Layered::run(const ErLayoutOptions& options)
@@ -375,6 +383,19 @@ void Layered::place()
             y += m_nodes[layer[r]].height;
         }
     }
+    for (Segment& segment : m_segments) {
+        segment.leftOffset = portOffset(segment.left, segment.leftRow);
+        segment.rightOffset = portOffset(segment.right, segment.rightRow);
+    }
+    m_offsets.resize(size_t(m_layers.size()));
+    for (int l = 0; l < m_layers.size(); ++l) {
+        const QList<int>& nodes = m_layers[l];
+        std::vector<qreal>& offsets = m_offsets[size_t(l)];
+        offsets.assign(size_t(nodes.size()), 0);
+        for (int r = 1; r < nodes.size(); ++r)
+            offsets[size_t(r)] = offsets[size_t(r - 1)]
+                + (m_nodes[nodes[r - 1]].height + separation(nodes[r - 1], nodes[r]));
+    }
     // Alternating sweeps until no card moves by as much as a pixel.
     for (int sweep = 0; sweep < placeSweeps; ++sweep) {
         qreal moved = 0;
@@ -401,52 +422,48 @@ void Layered::place()
 qreal Layered::placeLayer(int layer)
 {
     const QList<int>& nodes = m_layers[layer];
-    struct Block {
-        double sum, weight;
-        int count;
-    };
-    QList<Block> blocks;
-    blocks.reserve(nodes.size());
-    qreal offset = 0;
-    QList<qreal> offsets(nodes.size());
+    const std::vector<qreal>& offsets = m_offsets[size_t(layer)];
+    const Node* all = m_nodes.constData();
+    const Segment* segments = m_segments.constData();
+    std::vector<Block>& blocks = m_blocks;
+    blocks.clear();
     for (int r = 0; r < nodes.size(); ++r) {
         const int node = nodes[r];
-        if (r > 0)
-            offset += m_nodes[nodes[r - 1]].height + separation(nodes[r - 1], node);
-        offsets[r] = offset;
+        const qreal offset = offsets[size_t(r)];
         double wanted = 0, weight = 0;
-        const double each = m_nodes[node].card < 0 ? 2.0 : 1.0; // links run straight first
+        const double each = all[node].card < 0 ? 2.0 : 1.0; // links run straight first
         for (int s : m_leftOf[node]) {
-            const Segment& segment = m_segments[s];
-            wanted += each * (portY(segment.left, segment.leftRow) - portOffset(node, segment.rightRow));
+            const Segment& segment = segments[s];
+            wanted += each * (all[segment.left].y + segment.leftOffset - segment.rightOffset);
             weight += each;
         }
         for (int s : m_rightOf[node]) {
-            const Segment& segment = m_segments[s];
-            wanted += each * (portY(segment.right, segment.rightRow) - portOffset(node, segment.leftRow));
+            const Segment& segment = segments[s];
+            wanted += each * (all[segment.right].y + segment.rightOffset - segment.leftOffset);
             weight += each;
         }
         if (weight == 0) {
-            wanted = m_nodes[node].y;
+            wanted = all[node].y;
             weight = 0.01;
         } else
             wanted /= weight;
         Block block { (wanted - offset) * weight, weight, 1 };
-        while (!blocks.isEmpty() && blocks.last().sum / blocks.last().weight >= block.sum / block.weight) {
-            block.sum += blocks.last().sum;
-            block.weight += blocks.last().weight;
-            block.count += blocks.last().count;
-            blocks.removeLast();
+        while (!blocks.empty() && blocks.back().sum / blocks.back().weight >= block.sum / block.weight) {
+            block.sum += blocks.back().sum;
+            block.weight += blocks.back().weight;
+            block.count += blocks.back().count;
+            blocks.pop_back();
         }
-        blocks.append(block);
+        blocks.push_back(block);
     }
     int r = 0;
     qreal moved = 0;
-    for (const Block& block : std::as_const(blocks)) {
+    for (const Block& block : blocks) {
         const double z = block.sum / block.weight;
         for (int k = 0; k < block.count; ++k, ++r) {
-            moved = std::max(moved, std::abs(z + offsets[r] - m_nodes[nodes[r]].y));
-            m_nodes[nodes[r]].y = z + offsets[r];
+            Node& n = m_nodes[nodes[r]];
+            moved = std::max(moved, std::abs(z + offsets[size_t(r)] - n.y));
+            n.y = z + offsets[size_t(r)];
         }
     }
     return moved;
