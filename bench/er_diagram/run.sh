@@ -10,7 +10,7 @@ repetitions=${2:-11}
 out=$(mktemp /tmp/velmora-er-bench.XXXXXX.json)
 trap 'rm -f "$out"' EXIT
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bench/er_diagram/bench_er_diagram" \
-    --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+    --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
     --benchmark_out="$out" --benchmark_out_format=json > /dev/null
 python3 - "$out" <<'PY'
 import json, sys

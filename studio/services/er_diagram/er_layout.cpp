@@ -37,6 +37,12 @@ struct Segment {
     int right, rightRow;
     int link;
     int track = -1; // -1: a straight run
+    qreal leftOffset = 0, rightOffset = 0; // the rows' centres below their cards' tops, once placed
+};
+
+struct Block { // adjacent nodes placed as one while a layer is fitted
+    double sum, weight;
+    int count;
 };
 
 struct Chain {
@@ -59,7 +65,7 @@ private:
     void buildChains();
     void order();
     void reorder(int layer, bool fromLeft);
-    qint64 crossings(int gap) const;
+    qint64 crossings(int gap);
     void place();
     qreal placeLayer(int layer); // returns the farthest move
     void route();
@@ -99,6 +105,10 @@ private:
     QList<int> m_trackCount; // by gap
     QHash<qint64, int> m_bundles; // the passing node of the links from one row, by column
     std::vector<double> m_keys; // each node's barycentre while a layer is ordered
+    std::vector<int> m_portBase; // the first row's place in its column, while crossings are counted
+    std::vector<qint64> m_fenwick;
+    std::vector<std::vector<qreal>> m_offsets; // by layer, each node's top below the first's when packed
+    std::vector<Block> m_blocks;
 };
 
 QSizeF Layered::run(const ErLayoutOptions& options)
@@ -251,53 +261,60 @@ void Layered::buildChains()
         m_rightOf[m_segments[s].left].append(s);
         m_leftOf[m_segments[s].right].append(s);
     }
+    for (QList<int>& out : m_rightOf)
+        std::stable_sort(out.begin(), out.end(),
+            [&](int a, int b) { return m_segments[a].leftRow < m_segments[b].leftRow; });
 }
 
-// Merge sort that counts the pairs out of order.
-qint64 inversions(std::vector<qint64>& values, std::vector<qint64>& scratch, size_t from, size_t to)
+// The pairs of runs in a gap that cross: the left ends taken top to bottom, each run crosses
+// those already taken whose right end lies below its own (a Fenwick tree over the right column's
+// rows). Runs from one row are taken together, as they only meet at their start.
+qint64 Layered::crossings(int gap)
 {
-    if (to - from < 2)
-        return 0;
-    const size_t middle = (from + to) / 2;
-    qint64 count = inversions(values, scratch, from, middle) + inversions(values, scratch, middle, to);
-    size_t a = from, b = middle, out = from;
-    while (a < middle && b < to) {
-        if (values[b] < values[a]) {
-            count += middle - a;
-            scratch[out++] = values[b++];
-        } else
-            scratch[out++] = values[a++];
+    const QList<int>& lefts = m_layers[gap];
+    const QList<int>& rights = m_layers[gap + 1];
+    int ports = 0;
+    for (int node : rights) {
+        m_portBase[node] = ports;
+        ports += m_nodes[node].card < 0
+            ? 1
+            : int(std::max<qsizetype>(1, m_cards[m_nodes[node].card].rows.size()));
     }
-    while (a < middle)
-        scratch[out++] = values[a++];
-    while (b < to)
-        scratch[out++] = values[b++];
-    std::copy(scratch.begin() + from, scratch.begin() + to, values.begin() + from);
+    m_fenwick.assign(size_t(ports) + 1, 0);
+    qint64 count = 0, taken = 0;
+    for (int node : lefts) {
+        const QList<int>& out = m_rightOf[node];
+        for (qsizetype first = 0; first < out.size();) {
+            const int row = m_segments[out[first]].leftRow;
+            qsizetype last = first;
+            for (; last < out.size() && m_segments[out[last]].leftRow == row; ++last) {
+                const Segment& segment = m_segments[out[last]];
+                int at = m_portBase[segment.right] + segment.rightRow + 1; // taken at or above it
+                qint64 above = 0;
+                for (; at > 0; at -= at & -at)
+                    above += m_fenwick[size_t(at)];
+                count += taken - above;
+            }
+            for (qsizetype k = first; k < last; ++k) {
+                const Segment& segment = m_segments[out[k]];
+                for (int at = m_portBase[segment.right] + segment.rightRow + 1; at <= ports; at += at & -at)
+                    ++m_fenwick[size_t(at)];
+                ++taken;
+            }
+            first = last;
+        }
+    }
     return count;
-}
-
-qint64 Layered::crossings(int gap) const
-{
-    const auto key = [&](int node, int row) { return qint64(m_nodes[node].rank) * 65536 + row; };
-    std::vector<std::pair<qint64, qint64>> ends;
-    ends.reserve(m_gapSegments[gap].size());
-    for (int s : m_gapSegments[gap]) {
-        const Segment& segment = m_segments[s];
-        ends.push_back({ key(segment.left, segment.leftRow), key(segment.right, segment.rightRow) });
-    }
-    std::sort(ends.begin(), ends.end());
-    std::vector<qint64> rights(ends.size()), scratch(ends.size());
-    for (size_t i = 0; i < ends.size(); ++i)
-        rights[i] = ends[i].second;
-    return inversions(rights, scratch, 0, rights.size());
 }
 
 void Layered::reorder(int layer, bool fromLeft)
 {
     QList<int>& nodes = m_layers[layer];
+    const double scale = double(m_layers[fromLeft ? layer - 1 : layer + 1].size()) / double(nodes.size());
     for (int node : std::as_const(nodes)) {
         const QList<int>& segments = fromLeft ? m_leftOf[node] : m_rightOf[node];
-        double key = m_nodes[node].rank;
+        // Without links to that side a node keeps its place, on the other layer's scale.
+        double key = (m_nodes[node].rank + 0.5) * scale;
         if (!segments.isEmpty()) {
             key = 0;
             for (int s : segments) {
@@ -325,10 +342,14 @@ void Layered::order()
         return sum;
     };
     m_keys.assign(m_nodes.size(), 0);
+    m_portBase.assign(m_nodes.size(), 0);
     QList<QList<int>> best = m_layers;
     qint64 bestCount = total();
+    // Sweeps stop after two without a new best, or once a new best gains under 1%: the last
+    // sweeps of a large drawing only shave a few crossings off thousands.
     int stale = 0; // sweeps since the best
-    for (int sweep = 0; sweep < orderSweeps && bestCount > 0 && stale < 2; ++sweep) {
+    bool settled = false;
+    for (int sweep = 0; sweep < orderSweeps && bestCount > 0 && stale < 2 && !settled; ++sweep) {
         const bool down = sweep % 2 == 0;
         if (down)
             for (int l = 1; l < m_layers.size(); ++l)
@@ -338,6 +359,7 @@ void Layered::order()
                 reorder(l, false);
         const qint64 count = total();
         if (count < bestCount) {
+            settled = (bestCount - count) * 100 < bestCount;
             bestCount = count;
             best = m_layers;
             stale = 0;
@@ -360,6 +382,19 @@ void Layered::place()
             m_nodes[layer[r]].y = y;
             y += m_nodes[layer[r]].height;
         }
+    }
+    for (Segment& segment : m_segments) {
+        segment.leftOffset = portOffset(segment.left, segment.leftRow);
+        segment.rightOffset = portOffset(segment.right, segment.rightRow);
+    }
+    m_offsets.resize(size_t(m_layers.size()));
+    for (int l = 0; l < m_layers.size(); ++l) {
+        const QList<int>& nodes = m_layers[l];
+        std::vector<qreal>& offsets = m_offsets[size_t(l)];
+        offsets.assign(size_t(nodes.size()), 0);
+        for (int r = 1; r < nodes.size(); ++r)
+            offsets[size_t(r)] = offsets[size_t(r - 1)]
+                + (m_nodes[nodes[r - 1]].height + separation(nodes[r - 1], nodes[r]));
     }
     // Alternating sweeps until no card moves by as much as a pixel.
     for (int sweep = 0; sweep < placeSweeps; ++sweep) {
@@ -387,56 +422,100 @@ void Layered::place()
 qreal Layered::placeLayer(int layer)
 {
     const QList<int>& nodes = m_layers[layer];
-    struct Block {
-        double sum, weight;
-        int count;
-    };
-    QList<Block> blocks;
-    blocks.reserve(nodes.size());
-    qreal offset = 0;
-    QList<qreal> offsets(nodes.size());
+    const std::vector<qreal>& offsets = m_offsets[size_t(layer)];
+    const Node* all = m_nodes.constData();
+    const Segment* segments = m_segments.constData();
+    std::vector<Block>& blocks = m_blocks;
+    blocks.clear();
     for (int r = 0; r < nodes.size(); ++r) {
         const int node = nodes[r];
-        if (r > 0)
-            offset += m_nodes[nodes[r - 1]].height + separation(nodes[r - 1], node);
-        offsets[r] = offset;
+        const qreal offset = offsets[size_t(r)];
         double wanted = 0, weight = 0;
-        const double each = m_nodes[node].card < 0 ? 2.0 : 1.0; // links run straight first
+        const double each = all[node].card < 0 ? 2.0 : 1.0; // links run straight first
         for (int s : m_leftOf[node]) {
-            const Segment& segment = m_segments[s];
-            wanted += each * (portY(segment.left, segment.leftRow) - portOffset(node, segment.rightRow));
+            const Segment& segment = segments[s];
+            wanted += each * (all[segment.left].y + segment.leftOffset - segment.rightOffset);
             weight += each;
         }
         for (int s : m_rightOf[node]) {
-            const Segment& segment = m_segments[s];
-            wanted += each * (portY(segment.right, segment.rightRow) - portOffset(node, segment.leftRow));
+            const Segment& segment = segments[s];
+            wanted += each * (all[segment.right].y + segment.rightOffset - segment.leftOffset);
             weight += each;
         }
         if (weight == 0) {
-            wanted = m_nodes[node].y;
+            wanted = all[node].y;
             weight = 0.01;
         } else
             wanted /= weight;
         Block block { (wanted - offset) * weight, weight, 1 };
-        while (!blocks.isEmpty() && blocks.last().sum / blocks.last().weight >= block.sum / block.weight) {
-            block.sum += blocks.last().sum;
-            block.weight += blocks.last().weight;
-            block.count += blocks.last().count;
-            blocks.removeLast();
+        while (!blocks.empty() && blocks.back().sum / blocks.back().weight >= block.sum / block.weight) {
+            block.sum += blocks.back().sum;
+            block.weight += blocks.back().weight;
+            block.count += blocks.back().count;
+            blocks.pop_back();
         }
-        blocks.append(block);
+        blocks.push_back(block);
     }
     int r = 0;
     qreal moved = 0;
-    for (const Block& block : std::as_const(blocks)) {
+    for (const Block& block : blocks) {
         const double z = block.sum / block.weight;
         for (int k = 0; k < block.count; ++k, ++r) {
-            moved = std::max(moved, std::abs(z + offsets[r] - m_nodes[nodes[r]].y));
-            m_nodes[nodes[r]].y = z + offsets[r];
+            Node& n = m_nodes[nodes[r]];
+            moved = std::max(moved, std::abs(z + offsets[size_t(r)] - n.y));
+            n.y = z + offsets[size_t(r)];
         }
     }
     return moved;
 }
+
+/// The highest track over a range of slots, and raising every slot of a range to a track.
+class TrackTree {
+public:
+    explicit TrackTree(int count)
+        : m_size(std::max(1, count))
+        , m_highest(size_t(4 * m_size), -1)
+        , m_whole(size_t(4 * m_size), -1)
+    { }
+
+    int highest(int from, int to) const { return from < to ? highest(1, 0, m_size, from, to) : -1; }
+    void raise(int from, int to, int track)
+    {
+        if (from < to)
+            raise(1, 0, m_size, from, to, track);
+    }
+
+private:
+    int highest(int node, int low, int high, int from, int to) const
+    {
+        if (from <= low && high <= to)
+            return m_highest[size_t(node)];
+        const int middle = (low + high) / 2;
+        int result = m_whole[size_t(node)];
+        if (from < middle)
+            result = std::max(result, highest(2 * node, low, middle, from, to));
+        if (middle < to)
+            result = std::max(result, highest(2 * node + 1, middle, high, from, to));
+        return result;
+    }
+    void raise(int node, int low, int high, int from, int to, int track)
+    {
+        m_highest[size_t(node)] = std::max(m_highest[size_t(node)], track);
+        if (from <= low && high <= to) {
+            m_whole[size_t(node)] = std::max(m_whole[size_t(node)], track);
+            return;
+        }
+        const int middle = (low + high) / 2;
+        if (from < middle)
+            raise(2 * node, low, middle, from, to, track);
+        if (middle < to)
+            raise(2 * node + 1, middle, high, from, to, track);
+    }
+
+    int m_size;
+    std::vector<int> m_highest; // over the node's slots
+    std::vector<int> m_whole; // raised over all the node's slots at once
+};
 
 // In each gap the runs leaving one row share a vertical track; every other run gets a track of
 // its own wherever their spans meet. Runs going up take tracks in order of their start from the
@@ -481,20 +560,29 @@ void Layered::route()
         std::stable_sort(up.begin(), up.end(), [&](int a, int b) { return nets[a].start < nets[b].start; });
         std::stable_sort(
             down.begin(), down.end(), [&](int a, int b) { return nets[a].start > nets[b].start; });
-        QList<int> placed;
+        // A run takes the track after the highest one taken by the runs its span meets (spans
+        // as [low, high + clearance)): a max-segment tree over the gap's distinct span ends.
         constexpr qreal clearance = 6;
+        std::vector<qreal> ends;
+        ends.reserve(size_t(2 * (up.size() + down.size())));
+        for (const QList<int>* group : { &up, &down })
+            for (int n : *group) {
+                ends.push_back(nets[n].low);
+                ends.push_back(nets[n].high + clearance);
+            }
+        std::sort(ends.begin(), ends.end());
+        ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+        TrackTree tree(int(ends.size()));
+        const auto slot
+            = [&](qreal y) { return int(std::lower_bound(ends.begin(), ends.end(), y) - ends.begin()); };
         for (const QList<int>* group : { &up, &down }) {
             for (int n : *group) {
                 Net& net = nets[n];
-                int track = 0;
-                for (int other : std::as_const(placed)) {
-                    const Net& o = nets[other];
-                    if (net.low < o.high + clearance && o.low < net.high + clearance)
-                        track = std::max(track, o.track + 1);
-                }
+                const int from = slot(net.low), to = slot(net.high + clearance);
+                const int track = tree.highest(from, to) + 1;
+                tree.raise(from, to, track);
                 net.track = track;
                 m_trackCount[gap] = std::max(m_trackCount[gap], track + 1);
-                placed.append(n);
                 for (int s : std::as_const(net.segments))
                     m_segments[s].track = track;
             }
@@ -568,9 +656,22 @@ struct Grid {
     QSizeF size;
 };
 
+/// The grid's size alone, without placing the cards: tried for every column count.
+QSizeF gridSize(const QList<qreal>& heights, int columns)
+{
+    const qsizetype count = heights.size();
+    qreal y = 0;
+    for (qsizetype first = 0; first < count; first += columns)
+        y += *std::max_element(heights.begin() + first, heights.begin() + std::min(count, first + columns))
+            + cardGap;
+    const qsizetype across = std::min<qsizetype>(columns, count);
+    return { across * ErCard::width + (across - 1) * cardGap, y - cardGap };
+}
+
 Grid grid(const QList<ErCard>& cards, const QList<int>& members, int columns)
 {
     Grid result;
+    result.at.reserve(members.size());
     qreal y = 0, width = 0;
     for (qsizetype first = 0; first < members.size(); first += columns) {
         qreal rowHeight = 0;
@@ -607,32 +708,38 @@ QSizeF layOut(QList<ErCard>& cards, QList<ErLink>& links, const ErLayoutOptions&
             loose.append(i);
     QSizeF total = block.isValid() ? block : QSizeF(0, 0);
     if (!loose.isEmpty()) {
+        QList<qreal> heights;
+        heights.reserve(loose.size());
+        for (int i : std::as_const(loose))
+            heights.append(cards[i].rect.height());
         double bestMisfit = std::numeric_limits<double>::max();
-        Grid best;
+        int bestColumns = 1;
         QPointF bestAt;
         for (int columns = 1; columns <= loose.size(); ++columns) {
-            const Grid g = grid(cards, loose, columns);
-            QList<std::pair<QPointF, QSizeF>> places;
+            const QSizeF g = gridSize(heights, columns);
+            std::pair<QPointF, QSizeF> places[2];
+            int placeCount = 1;
             if (!block.isValid())
-                places.append({ QPointF(0, 0), g.size });
+                places[0] = { QPointF(0, 0), g };
             else {
-                places.append({ QPointF(0, block.height() + blockGap),
-                    QSizeF(std::max(block.width(), g.size.width()),
-                        block.height() + blockGap + g.size.height()) });
-                places.append({ QPointF(block.width() + blockGap, 0),
-                    QSizeF(block.width() + blockGap + g.size.width(),
-                        std::max(block.height(), g.size.height())) });
+                places[0] = { QPointF(0, block.height() + blockGap),
+                    QSizeF(std::max(block.width(), g.width()), block.height() + blockGap + g.height()) };
+                places[1] = { QPointF(block.width() + blockGap, 0),
+                    QSizeF(block.width() + blockGap + g.width(), std::max(block.height(), g.height())) };
+                placeCount = 2;
             }
-            for (const auto& [at, size] : places) {
+            for (int p = 0; p < placeCount; ++p) {
+                const auto& [at, size] = places[p];
                 const double m = misfit(size);
                 if (m < bestMisfit - 1e-9) {
                     bestMisfit = m;
-                    best = g;
+                    bestColumns = columns;
                     bestAt = at;
                     total = size;
                 }
             }
         }
+        const Grid best = grid(cards, loose, bestColumns);
         for (int i = 0; i < loose.size(); ++i)
             cards[loose[i]].rect.moveTopLeft(bestAt + best.at[i]);
     }
