@@ -56,6 +56,13 @@ ScratchDatabase::~ScratchDatabase()
     }
 }
 
+void addKindRows()
+{
+    QTest::addColumn<DbType>("kind");
+    QTest::newRow("mysql") << DbType::mysql;
+    QTest::newRow("postgres") << DbType::postgres;
+}
+
 } // namespace Velmora::Test
 
 namespace Velmora {

@@ -36,6 +36,9 @@ private:
     DbSettings m_server;
 };
 
+/// The rows "mysql" and "postgres" of a `kind` column, for tests that run on both servers.
+void addKindRows();
+
 /// "velmora_test_" followed by random hex digits.
 QString uniqueDatabaseName();
 

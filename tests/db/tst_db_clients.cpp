@@ -23,13 +23,6 @@ ColumnRef ref(const QString& table, const QString& column)
     return ColumnRef { table, column };
 }
 
-void addKindRows()
-{
-    QTest::addColumn<DbType>("kind");
-    QTest::newRow("mysql") << DbType::mysql;
-    QTest::newRow("postgres") << DbType::postgres;
-}
-
 QStringList texts(const QueryRows& rows, const QString& column)
 {
     QStringList values;
@@ -149,7 +142,7 @@ private Q_SLOTS:
         QVERIFY2(!message.contains(settings.password), qPrintable(message));
     }
 
-    void clientSeesLaterEditsOfItsSettings_data() { addKindRows(); }
+    void clientSeesLaterEditsOfItsSettings_data() { Test::addKindRows(); }
     void clientSeesLaterEditsOfItsSettings()
     {
         QFETCH(DbType, kind);
@@ -458,7 +451,7 @@ private Q_SLOTS:
         QCOMPARE(ids.size(), rowsLeft);
     }
 
-    void emptyRunsConnectNowhere_data() { addKindRows(); }
+    void emptyRunsConnectNowhere_data() { Test::addKindRows(); }
     void emptyRunsConnectNowhere()
     {
         QFETCH(DbType, kind);
@@ -475,7 +468,7 @@ private Q_SLOTS:
         QCOMPARE(result.applied(), 0);
     }
 
-    void boundStatementsKeepValuesExact_data() { addKindRows(); }
+    void boundStatementsKeepValuesExact_data() { Test::addKindRows(); }
     void boundStatementsKeepValuesExact()
     {
         QFETCH(DbType, kind);
@@ -564,7 +557,7 @@ private Q_SLOTS:
         }
     }
 
-    void runScriptSplitsAndReportsSyntaxErrors_data() { addKindRows(); }
+    void runScriptSplitsAndReportsSyntaxErrors_data() { Test::addKindRows(); }
     void runScriptSplitsAndReportsSyntaxErrors()
     {
         QFETCH(DbType, kind);
@@ -587,7 +580,7 @@ private Q_SLOTS:
             (QStringList { u"a; b"_s, u"it's"_s }));
     }
 
-    void runsLargeScript_data() { addKindRows(); }
+    void runsLargeScript_data() { Test::addKindRows(); }
     void runsLargeScript()
     {
         QFETCH(DbType, kind);
@@ -666,7 +659,7 @@ private Q_SLOTS:
         QCOMPARE(texts(Test::await(client->query(u"SELECT name FROM t"_s)), u"name"_s), QStringList());
     }
 
-    void countsRowsOfOddlyNamedTables_data() { addKindRows(); }
+    void countsRowsOfOddlyNamedTables_data() { Test::addKindRows(); }
     void countsRowsOfOddlyNamedTables()
     {
         QFETCH(DbType, kind);

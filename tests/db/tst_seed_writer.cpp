@@ -16,13 +16,6 @@ namespace {
 
 using Row = QList<std::optional<QString>>;
 
-void addKindRows()
-{
-    QTest::addColumn<DbType>("kind");
-    QTest::newRow("mysql") << DbType::mysql;
-    QTest::newRow("postgres") << DbType::postgres;
-}
-
 QStringList texts(const QueryRows& rows, const QString& column)
 {
     QStringList values;
@@ -72,7 +65,7 @@ QList<Row> linkedRows(int n, int first = 1)
 class SeedWriterTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void shiftsIdsPastExistingRowsAndLinksFollow_data() { addKindRows(); }
+    void shiftsIdsPastExistingRowsAndLinksFollow_data() { Test::addKindRows(); }
     void shiftsIdsPastExistingRowsAndLinksFollow()
     {
         QFETCH(DbType, kind);
@@ -126,7 +119,7 @@ private Q_SLOTS:
             QStringList { u"9"_s });
     }
 
-    void insertsTablesLinkingEachOther_data() { addKindRows(); }
+    void insertsTablesLinkingEachOther_data() { Test::addKindRows(); }
     void insertsTablesLinkingEachOther()
     {
         QFETCH(DbType, kind);
@@ -244,7 +237,7 @@ private Q_SLOTS:
             stored);
     }
 
-    void cleansInputAndKeepsTextsIntact_data() { addKindRows(); }
+    void cleansInputAndKeepsTextsIntact_data() { Test::addKindRows(); }
     void cleansInputAndKeepsTextsIntact()
     {
         QFETCH(DbType, kind);
@@ -346,7 +339,7 @@ private Q_SLOTS:
             (QMap<QString, qint64> { { u"parents"_s, 2 }, { u"children"_s, 0 } }));
     }
 
-    void accountsGetOneVerifiableHash_data() { addKindRows(); }
+    void accountsGetOneVerifiableHash_data() { Test::addKindRows(); }
     void accountsGetOneVerifiableHash()
     {
         QFETCH(DbType, kind);

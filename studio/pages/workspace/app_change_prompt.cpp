@@ -26,13 +26,6 @@ constexpr int kBubbleWidth = 270;
 constexpr int kBubblePadding = 12;
 constexpr int kDetailLines = 4;
 
-QLabel* wrapped(const QString& text, const QString& role = {})
-{
-    QLabel* label = makeLabel(text, role);
-    label->setWordWrap(true);
-    return label;
-}
-
 /// One shown message: the user's in a bubble at the right, the studio's as plain text.
 struct MessageSlot {
     QWidget* row;
@@ -61,7 +54,7 @@ AppChangeStepRow::AppChangeStepRow(QWidget* parent)
     , m_tick(new QCheckBox)
     , m_title(makeLabel({}, QStringLiteral("strong")))
     , m_meta(makeLabel({}, QStringLiteral("muted")))
-    , m_detail(wrapped({}, QStringLiteral("soft")))
+    , m_detail(makeWrappedLabel({}, QStringLiteral("soft")))
 {
     setObjectName(QStringLiteral("appChangeStep"));
     m_tick->setObjectName(QStringLiteral("appChangeStepTick"));
@@ -190,11 +183,11 @@ AppChangePrompt::AppChangePrompt(WorkspaceController& workspace, QWidget* parent
         bubble->setRadius(10);
         bubble->setPadding(0);
         bubble->setMaximumWidth(kBubbleWidth);
-        QLabel* userText = wrapped({});
+        QLabel* userText = makeWrappedLabel({});
         userText->setObjectName(QStringLiteral("appChangeUserMessage"));
         userText->setTextInteractionFlags(Qt::TextSelectableByMouse);
         Column { userText }.margins(kBubblePadding, 8, kBubblePadding, 8).attachTo(bubble);
-        QLabel* studioText = wrapped({}, QStringLiteral("soft"));
+        QLabel* studioText = makeWrappedLabel({}, QStringLiteral("soft"));
         studioText->setObjectName(QStringLiteral("appChangeStudioMessage"));
         studioText->setTextInteractionFlags(Qt::TextSelectableByMouse);
         auto* row = Column { Row { Stretch {}, bubble }, studioText }.emerge();
@@ -229,7 +222,7 @@ AppChangePrompt::AppChangePrompt(WorkspaceController& workspace, QWidget* parent
         Row { new IconMark(QStringLiteral("sparkle"), "accent", 18),
             makeLabel(QStringLiteral("Change the app with AI"), QStringLiteral("heading")), Stretch {} }
             .spacing(8),
-        wrapped(
+        makeWrappedLabel(
             QStringLiteral("Add pages, change several pages at once, or change how sign-in works. You see "
                            "what would change and pick what runs before anything is written."),
             QStringLiteral("soft")),

@@ -27,13 +27,6 @@ using namespace Layouting;
 
 namespace {
 
-QLabel* wrapped(const QString& text, const QString& role = {})
-{
-    QLabel* label = makeLabel(text, role);
-    label->setWordWrap(true);
-    return label;
-}
-
 /// The edit as a flow of its own; whether it went through is told by the conversation.
 QCoro::Task<> editPage(QPointer<WorkspaceController> workspace, QString pageId, QString text)
 {
@@ -63,9 +56,9 @@ AssistantPanel::AssistantPanel(WorkspaceController& workspace, const WorkspaceHo
     , m_title(makeLabel(QString(), QStringLiteral("strong")))
     , m_hide(makeIconButton(QStringLiteral("sidebar"), QStringLiteral("Hide the assistant"), 28))
     , m_headerLayout(new QVBoxLayout)
-    , m_hint(wrapped(QString(), QStringLiteral("muted")))
+    , m_hint(makeWrappedLabel(QString(), QStringLiteral("muted")))
     , m_messagesLayout(new QVBoxLayout)
-    , m_runningLabel(wrapped(QString(), QStringLiteral("muted")))
+    , m_runningLabel(makeWrappedLabel(QString(), QStringLiteral("muted")))
     , m_suggestionsArea(new QWidget)
     , m_cardsLayout(new QVBoxLayout)
     , m_moreIdeas(makeButton(QStringLiteral("More ideas"), {}, QStringLiteral("light-bulb")))
@@ -100,7 +93,7 @@ AssistantPanel::AssistantPanel(WorkspaceController& workspace, const WorkspaceHo
             .spacing(8)
             .build());
     if (isDataStage()) {
-        QLabel* note = wrapped(
+        QLabel* note = makeWrappedLabel(
             QStringLiteral("Proposes SQL. Nothing runs until you apply it."), QStringLiteral("muted"));
         note->setObjectName(QStringLiteral("assistantNote"));
         m_headerLayout->addWidget(note);

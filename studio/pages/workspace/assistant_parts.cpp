@@ -109,13 +109,6 @@ Delay& phaseDelay()
     return delay;
 }
 
-QLabel* wrappedLabel(const QString& text, const QString& role = {})
-{
-    QLabel* label = makeLabel(text, role);
-    label->setWordWrap(true);
-    return label;
-}
-
 } // namespace
 
 // --- MessageBubble ---
@@ -156,7 +149,7 @@ QString MessageBubble::text() const
 SuggestionCard::SuggestionCard(const PageSuggestion& suggestion, QWidget* parent)
     : StudioCard(parent)
     , m_serial(suggestion.serial)
-    , m_title(wrappedLabel(suggestion.title, QStringLiteral("strong")))
+    , m_title(makeWrappedLabel(suggestion.title, QStringLiteral("strong")))
     , m_dismiss(makeButton(QStringLiteral("Dismiss"), QStringLiteral("text")))
     , m_build(makeButton(QStringLiteral("Build it"), QStringLiteral("filled"), QStringLiteral("bolt")))
 {
@@ -178,7 +171,7 @@ SuggestionCard::SuggestionCard(const PageSuggestion& suggestion, QWidget* parent
 
     QLabel* detail = nullptr;
     if (!suggestion.detail.trimmed().isEmpty()) {
-        detail = wrappedLabel(suggestion.detail, QStringLiteral("soft"));
+        detail = makeWrappedLabel(suggestion.detail, QStringLiteral("soft"));
         detail->setObjectName(QStringLiteral("suggestionDetail"));
     }
     Column {
@@ -232,7 +225,8 @@ void IdeasLoader::setPhaseDelay(Delay delay)
 
 IdeasLoader::IdeasLoader(const QString& pageTitle, QWidget* parent)
     : QWidget(parent)
-    , m_title(wrappedLabel(QStringLiteral("Looking for ideas for ") + pageTitle, QStringLiteral("strong")))
+    , m_title(
+          makeWrappedLabel(QStringLiteral("Looking for ideas for ") + pageTitle, QStringLiteral("strong")))
     , m_phaseLabel(makeLabel(QString(), QStringLiteral("muted")))
     , m_pulseAnimation(new QVariantAnimation(this))
 {

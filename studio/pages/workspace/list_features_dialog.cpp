@@ -22,13 +22,6 @@ namespace {
 
 constexpr int kDialogWidth = 600;
 
-QLabel* wrapped(const QString& text, const QString& role = {})
-{
-    QLabel* label = makeLabel(text, role);
-    label->setWordWrap(true);
-    return label;
-}
-
 QStringList pagingLabels()
 {
     QStringList labels;
@@ -105,12 +98,12 @@ ListFeaturesForm::ListFeaturesForm(const QString& intro, const ListChoice& start
     : QWidget(parent)
     , m_choice(start)
     , m_paging(new SegmentedTabs(pagingLabels(), int(enumValues<ListPaging>().indexOf(start.paging))))
-    , m_pagingDescription(wrapped({}, QStringLiteral("muted")))
+    , m_pagingDescription(makeWrappedLabel({}, QStringLiteral("muted")))
 {
     setObjectName(QStringLiteral("listFeaturesForm"));
     m_paging->setObjectName(QStringLiteral("listPaging"));
     m_pagingDescription->setObjectName(QStringLiteral("listPagingDescription"));
-    auto* introLabel = wrapped(intro, QStringLiteral("soft"));
+    auto* introLabel = makeWrappedLabel(intro, QStringLiteral("soft"));
     introLabel->setObjectName(QStringLiteral("listFeaturesIntro"));
 
     QList<LayoutItem> features;
@@ -121,7 +114,7 @@ ListFeaturesForm::ListFeaturesForm(const QString& intro, const ListChoice& start
         toggle->setAccessibleName(enumLabel(feature));
         m_switches.insert(feature, toggle);
         auto* text = Column { makeLabel(enumLabel(feature), QStringLiteral("strong")),
-            wrapped(enumDescription(feature), QStringLiteral("muted")) }
+            makeWrappedLabel(enumDescription(feature), QStringLiteral("muted")) }
                          .spacing(2)
                          .emerge();
         features << Row { stretched(text), aligned(toggle, Qt::AlignVCenter) }.spacing(16);

@@ -26,13 +26,6 @@ using namespace Layouting;
 
 namespace {
 
-QLabel* wrapped(const QString& text, const QString& role = {})
-{
-    QLabel* label = makeLabel(text, role);
-    label->setWordWrap(true);
-    return label;
-}
-
 QString plural(qsizetype count, const QString& noun)
 {
     return QString::number(count) + QLatin1Char(' ') + noun + (count == 1 ? QString() : QStringLiteral("s"));
@@ -61,7 +54,7 @@ PlanView::PlanView(WorkspaceController& workspace, SharedWorkspaceHooks hooks, Q
     , m_writeAll(makeButton({}, QStringLiteral("filled"), QStringLiteral("bolt")))
     , m_baseCard(new StudioCard)
     , m_baseBusyLabel(makeLabel({}, QStringLiteral("muted")))
-    , m_baseText(wrapped({}, QStringLiteral("soft")))
+    , m_baseText(makeWrappedLabel({}, QStringLiteral("soft")))
     , m_goToData(
           makeButton(QStringLiteral("Go to Data"), QStringLiteral("filled"), QStringLiteral("database")))
     , m_buildApp(
@@ -110,9 +103,10 @@ PlanView::PlanView(WorkspaceController& workspace, SharedWorkspaceHooks hooks, Q
     m_emptyCard->setPadding(0);
     Column {
         makeLabel(QStringLiteral("No pages planned yet"), QStringLiteral("heading")),
-        wrapped(QStringLiteral(
-                    "The AI proposes pages with routes, tables and endpoints. You can rename, reorder or "
-                    "remove them before any code is written."),
+        makeWrappedLabel(
+            QStringLiteral(
+                "The AI proposes pages with routes, tables and endpoints. You can rename, reorder or "
+                "remove them before any code is written."),
             QStringLiteral("soft")),
         Space { 6 },
         Row { m_emptyPlan, Stretch {} },

@@ -15,13 +15,6 @@ using namespace Layouting;
 
 namespace {
 
-QLabel* wrapped(const QString& text, const QString& role = {})
-{
-    QLabel* label = makeLabel(text, role);
-    label->setWordWrap(true);
-    return label;
-}
-
 QString rightTrimmed(const QString& text)
 {
     qsizetype end = text.size();
@@ -75,7 +68,7 @@ SqlEditorPanel::SqlEditorPanel(QWidget* parent)
     : QWidget(parent)
     , m_editor(new CodeEditor)
     , m_header(makeLabel(QString(), QStringLiteral("heading")))
-    , m_intro(wrapped(QString(), QStringLiteral("muted")))
+    , m_intro(makeWrappedLabel(QString(), QStringLiteral("muted")))
     , m_apply(
           makeButton(QStringLiteral("Apply to database"), QStringLiteral("filled"), QStringLiteral("play")))
 {
@@ -123,8 +116,9 @@ SqlEditorPanel::SqlEditorPanel(QWidget* parent)
         Space { 4 },
         stretched(editorFrame),
         Row {
-            stretched(wrapped(QStringLiteral("Runs on your development database only. Not sure how to write "
-                                             "it? Describe the change in the AI box above."),
+            stretched(makeWrappedLabel(
+                QStringLiteral("Runs on your development database only. Not sure how to write "
+                               "it? Describe the change in the AI box above."),
                 QStringLiteral("muted"))),
             m_apply,
         }

@@ -30,6 +30,13 @@ QLabel* makeLabel(const QString& text, const QString& role, QWidget* parent)
     return label;
 }
 
+QLabel* makeWrappedLabel(const QString& text, const QString& role, QWidget* parent)
+{
+    QLabel* label = makeLabel(text, role, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
 QPushButton* makeButton(const QString& text, const QString& kind, const QString& icon, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);

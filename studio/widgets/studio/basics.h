@@ -26,6 +26,8 @@ void setStyleProperty(QWidget* widget, const char* name, const QString& value);
 /// A label in one of the text roles ("title", "heading", "strong", "soft", "muted", "faint",
 /// "accent", "error", "success"); empty for body text.
 QLabel* makeLabel(const QString& text, const QString& role = {}, QWidget* parent = nullptr);
+/// makeLabel that wraps its text onto as many lines as it needs.
+QLabel* makeWrappedLabel(const QString& text, const QString& role = {}, QWidget* parent = nullptr);
 /// A push button of a kind: empty (outlined), "filled", "text", "danger" or "dangerFilled".
 QPushButton* makeButton(
     const QString& text, const QString& kind = {}, const QString& icon = {}, QWidget* parent = nullptr);
