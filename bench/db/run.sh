@@ -9,24 +9,7 @@
 set -euo pipefail
 
 build=${1:?usage: bench/db/run.sh BUILD_DIR}
-root=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d /tmp/velmora-bench.XXXXXX)
-chmod 755 "$work"
-cleanup() {
-    if [[ -n "${started:-}" ]]; then
-        stop_mariadb
-        stop_postgres
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-if [[ -z "${VELMORA_TEST_PG:-}" || -z "${VELMORA_TEST_MYSQL:-}" ]]; then
-    source "$root/scripts/lib/servers.sh"
-    started=1
-    start_postgres "$work"
-    start_mariadb "$work"
-fi
+source "$(dirname "$0")/../lib/db_servers.sh"
 
 "$build/bench/db/bench_sql_split" --benchmark_out="$work/split.json" --benchmark_out_format=json
 "$build/bench/db/bench_read_schema" --benchmark_out="$work/schema.json" --benchmark_out_format=json

@@ -8,24 +8,7 @@
 set -euo pipefail
 
 build=${1:?usage: bench/seed/run.sh BUILD_DIR}
-root=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d /tmp/velmora-bench.XXXXXX)
-chmod 755 "$work"
-cleanup() {
-    if [[ -n "${started:-}" ]]; then
-        stop_mariadb
-        stop_postgres
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-if [[ -z "${VELMORA_TEST_PG:-}" || -z "${VELMORA_TEST_MYSQL:-}" ]]; then
-    source "$root/scripts/lib/servers.sh"
-    started=1
-    start_postgres "$work"
-    start_mariadb "$work"
-fi
+source "$(dirname "$0")/../lib/db_servers.sh"
 
 "$build/bench/seed/bench_seed" --benchmark_out="$work/seed.json" --benchmark_out_format=json
 
