@@ -15,7 +15,8 @@ namespace {
 /// The pictures of the workspace's screens.
 const QStringList kFixtures { u"workspace*"_s, u"plan-*"_s, u"sidebar-*"_s, u"assistant-*"_s,
     u"app-change-*"_s, u"dialog-list-features-*"_s, u"dialog-page-*"_s, u"dialog-add-page"_s,
-    u"dialog-sign-in-details"_s, u"dialog-shared-file"_s, u"check-*"_s, u"menu-view-workspace"_s };
+    u"dialog-sign-in-details"_s, u"dialog-shared-file"_s, u"check-*"_s, u"menu-view-workspace"_s,
+    u"schema-*"_s, u"dialog-seed*"_s, u"er-diagram-*"_s };
 
 /// What the screens say. A text ending in "…" is a beginning: the rest follows on screen.
 const QStringList kTexts {
@@ -191,6 +192,58 @@ const QStringList kTexts {
     u"Running flutter analyze on the app…"_s,
     u"Routes loaded in Node"_s,
     u"Starting…"_s,
+    // Schema view, SQL editor and sample data
+    u"Connection"_s,
+    u"Sign-in: …"_s,
+    u"Sample data"_s,
+    u"Sync database"_s,
+    u"Describe the tables you need, e.g. customers, deals and notes  (Ctrl + Enter)"_s,
+    u"Change the database with AI, e.g. Add a phone column to customers  (Ctrl + Enter)"_s,
+    u"Ask AI"_s,
+    u"The database changed. Update … pages to match?"_s,
+    u"Used by: …"_s,
+    u"The API models are already regenerated; the pages keep their old code until they are updated."_s,
+    u"Not now"_s,
+    u"Update the pages"_s,
+    u"Proposed change: … statements"_s,
+    u"Nothing reaches the database until you apply it. You can edit the SQL first. DROP TABLE statements "
+    "from the AI are removed."_s,
+    u"Discard"_s,
+    u"View SQL"_s,
+    u"Apply to database"_s,
+    u"No sign-in table found"_s,
+    u"Every page of the app is behind sign-in. Pick the table your users sign in with, or let the "
+    "assistant add one."_s,
+    u"Add one with AI"_s,
+    u"Choose a table"_s,
+    u"Ready to build from … tables"_s,
+    u"Users sign in with ….…. Velmora creates the base app and plans the pages, then writes them all."_s,
+    u"Build the app"_s,
+    u"Applied … statement(s), then this failed:…"_s,
+    u"No tables yet"_s,
+    u"The assistant designs the tables from your app description. You review the SQL, then apply it. "
+    "Already have tables? Read them from the database."_s,
+    u"Read existing tables"_s,
+    u"Design the database"_s,
+    u"Write and run your own SQL on …"_s,
+    u"Start from an example:"_s,
+    u"New table"_s,
+    u"New column"_s,
+    u"Rename column"_s,
+    u"Index"_s,
+    u"Runs on your development database only. Not sure how to write it? Describe the change in the AI box "
+    "above."_s,
+    u"Fit"_s,
+    u"Add sample data"_s,
+    u"The AI writes believable rows for the tables you tick, and they are added in one go: all of them or "
+    "none. Existing rows are kept. A table that needs rows in another table (a required link) ticks that "
+    "one too while it is empty.…"_s,
+    u"… of … tables"_s,
+    u"Select all"_s,
+    u"Clear"_s,
+    u"counting rows…"_s,
+    u"… · sign-in accounts"_s,
+    u"Fill all tables"_s,
 };
 
 /// Whether a shown text matches: whole, or by its pieces in order when the wanted text has "…".
